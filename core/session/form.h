@@ -1,0 +1,31 @@
+#pragma once
+// The state of one window as the core sees it: each control by its object name
+// with caption, enabled, visible and an optional background colour. Views copy
+// it onto the widgets of the same object names.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace spk {
+
+struct ControlState {
+  std::string caption;
+  bool enabled = true;
+  bool visible = true;
+  std::optional<std::uint32_t> backColour;  // 0xRRGGBB
+};
+
+struct FormModel {
+  std::string title;
+  bool visible = false;
+  bool enabled = true;
+  std::map<std::string, ControlState> controls;
+
+  ControlState& operator[](const std::string& name) { return controls[name]; }
+  const ControlState& at(const std::string& name) const { return controls.at(name); }
+  const std::string& caption(const std::string& name) const { return controls.at(name).caption; }
+  void setCaption(const std::string& name, std::string text) { controls[name].caption = std::move(text); }
+};
+
+}  // namespace spk

@@ -1,0 +1,50 @@
+#include "core/session/platform.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace spk::platform {
+namespace {
+std::string& desktopOverride() {
+  static std::string s;
+  return s;
+}
+std::string& programOverride() {
+  static std::string s;
+  return s;
+}
+}  // namespace
+
+std::string rootDrive() { return "/"; }
+
+std::string homeFolder() {
+  const char* home = std::getenv("HOME");
+  if (home && *home) {
+    std::string h = home;
+    while (h.size() > 1 && h.back() == kSeparator) h.pop_back();
+    return h;
+  }
+  return "/";
+}
+
+std::string desktopFolder() {
+  if (!desktopOverride().empty()) return desktopOverride();
+  std::error_code ec;
+  std::filesystem::path d = std::filesystem::path(homeFolder()) / "Desktop";
+  if (std::filesystem::is_directory(d, ec)) return d.string();
+  return {};
+}
+
+void setDesktopFolder(std::string folder) { desktopOverride() = std::move(folder); }
+
+std::string programFolder() {
+  if (!programOverride().empty()) return programOverride();
+  std::error_code ec;
+  auto cur = std::filesystem::current_path(ec);
+  return ec ? std::string(".") : cur.string();
+}
+
+void setProgramFolder(std::string folder) { programOverride() = std::move(folder); }
+
+}  // namespace spk::platform

@@ -1,0 +1,148 @@
+#include "core/session/session.h"
+
+#include "core/i18n/captions.h"
+#include "core/session/platform.h"
+
+namespace spk {
+
+Session::Session(Ui* ui) : ui_(ui ? ui : &silent_) { reset(); }
+
+void Session::setUi(Ui* ui) { ui_ = ui ? ui : &silent_; }
+
+void Session::reset() {
+  Ui* keep = ui_;
+  // All storage starts zeroed; the start-up sequence then sets its values.
+  *this = Session(Uninitialised{});
+  ui_ = keep;
+
+  spectrumCounts.assign(kMaxChannel + 1, 0);
+  overlaySpectraStore.assign(static_cast<std::size_t>(kOverlaySlots + 1) * (kMaxChannel + 1), 0);
+
+  aa = 1;
+  bb = 0;
+  cc = 0;
+  widthSlope = 1.0f;
+  widthConst = 0.0f;
+  yZoom = 1;
+  for (int k = 1; k <= kOverlaySlots; ++k) overlayScale[k] = 1.0;
+  overlayCount = 0;
+  spectrumLoaded = 0;
+  resultCount = 0;
+  displayMode = 1;
+  lineCount = 1;
+  picture1.setScale(0, 100, 4096, -100);
+  line1X = 10;
+  line2X = 4000;
+  marker1 = 10;
+  marker2 = 4000;
+  for (int k = 1; k <= kFitParams; ++k) paramFree[k] = 1;
+  stopReasonText[2] = "minden DA<eps";
+  stopReasonText[3] = "rossz felé indult";
+  stopReasonText[4] = "chi2 beállt";
+  stopReasonText[5] = "maxiter";
+  gainFactor = 1.0f;
+
+  // The file chooser is created now: its type list, the type "*.mca" selected
+  // (langIndex is still 0, so no label yet), and it starts at the drive root
+  // and the user's home folder (the system's "c:\").
+  chooser.typeNames = {"", "spm", "mca", "xds"};
+  chooser.comboIndex = 1;
+  chooser.pattern = "*.mca";
+  fileType = "mca";
+  chooser.drive = platform::rootDrive();
+  chooser.folder = platform::homeFolder();
+  dialog.title = "Adatfile beolvasás";
+  dialog.visible = false;
+  dialog["Combo1"].caption = "*.mca";
+  dialog["Text1"].caption = "";
+  dialog["OKButton"].caption = "OK";
+  dialog["CancelButton"].caption = "Cancel";
+  dialog["Label1"].caption = "";
+
+  buildForm1();
+  form1["csucslis"].enabled = false;  // nothing enables the peak list item again
+
+  langIndex = 1;
+  for (int lang = 1; lang <= kLanguages; ++lang) {
+    captionTable[lang] = captionsOf(lang);
+    extensionsLabel[lang][0] = extensionsLabelOf(lang);
+  }
+}
+
+void Session::buildForm1() {
+  FormModel& f = form1;
+  f.title = "Spektrumok kiértékelése";
+  f.visible = true;
+  struct Item {
+    const char* name;
+    const char* caption;
+  };
+  static constexpr Item items[] = {
+      {"adatok", "Adatok"},
+      {"adatbe", "file beolvasás"},
+      {"ohfilebe", "összehasonlító file Be"},
+      {"enerfit", "Ecal"},
+      {"linpar", "lineáris paraméterek megadása "},
+      {"alt2", "általános 1-2-3 csúcsra"},
+      {"uecal", "U-Th-K"},
+      {"uthcal", "U-Th"},
+      {"csakuran", "U"},
+      {"thkecal", "Th-K"},
+      {"annk", "K-511"},
+      {"europiumst", "Eu152"},
+      {"mutasd", "mutasd"},
+      {"nfsc", "Amptek XRF"},
+      {"fit1g", "Fit1"},
+      {"cster", "Cézium"},
+      {"egygausfit", "Manual-cal"},
+      {"egygausnocal", "Manual-csatona"},
+      {"csucslis", "Csúcslista"},
+      {"fileanal", "Ana-File"},
+      {"nyelvek", "Nyelv"},
+      {"hung", "magyar"},
+      {"ang", "angol"},
+      {"portu", "portugál"},
+      {"swahil", "szuahéli"},
+      {"espan", "spanyol"},
+      {"russn", "orosz"},
+      {"arabic", "arabic"},
+      {"helpk", "Help"},
+      {"anahelp", "anafile"},
+      {"progvege", "Vége"},
+      {"Command1", "X Nagyítás"},
+      {"Command2", "Teljes spektrum"},
+      {"Command3", "ymax/2"},
+      {"Command4", "Auto"},
+      {"Command5", "ymax*2"},
+      {"Command6", "köv->"},
+      {"Command7", "<- köv"},
+      {"Command8", "köv++>"},
+      {"Command9", "<++köv"},
+      {"Command10", "uránsor"},
+      {"Command11", "Saját mappa"},
+      {"Command12", ""},
+      {"Command13", ""},
+      {"Command14", ""},
+      {"Command15", ""},
+      {"Command16", ""},
+      {"Command17", ""},
+      {"Command18", ""},
+      {"Text1", "adatfile?-> Adatok"},
+      {"Text2", ""},
+      {"Label1", ""},
+      {"Label2", ""},
+      {"Label3", "Y skála"},
+      {"Label4", ""},
+      {"Label5", ""},
+      {"Label6", "ymax"},
+      {"Label7", ""},
+      {"Label8", ""},
+      {"Label9", "nfscale ="},
+  };
+  for (const Item& it : items) f[it.name].caption = it.caption;
+  // The marker lines are hidden until a double-click on the window background.
+  f["Line1"].visible = false;
+  f["Line2"].visible = false;
+}
+
+}  // namespace spk

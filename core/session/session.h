@@ -1,0 +1,143 @@
+#pragma once
+// The shared state of the whole program: the spectrum store, overlays,
+// calibration and width function, fit vectors and queues, result table,
+// language, and the state of every window. One object, created at start-up
+// (the constructor runs the main window's start-up sequence).
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/draw/display_list.h"
+#include "core/session/form.h"
+#include "core/session/ui.h"
+
+namespace spk {
+
+constexpr int kMaxChannel = 30000;     // spectrum store: channels 0..30000
+constexpr int kOverlaySlots = 10;      // overlay store: slots 0..10
+constexpr int kMaxFitWindows = 100;    // fitWindows: records 1..100
+constexpr int kMaxResults = 100;       // fitResults: records 1..100
+constexpr int kFitParams = 20;         // fitPar, fitErr, fitDeriv, paramFree: 0..20
+
+// One queued fit window and the results of its latest fit.
+struct FitWindowRecord {
+  std::int16_t lo = 0;
+  std::int16_t hi = 0;
+  std::array<float, 4> par{};     // 1 area, 2 sigma (channels), 3 centroid
+  std::array<float, 4> parErr{};  // errors of par 1..3
+  float netArea = 0;
+  float netAreaErr = 0;
+  float sigmaKeV = 0;
+  std::string name;
+  std::int16_t fitMode = 0;
+  float energy = 0;  // nominal line energy, keV
+};
+
+// One stored peak result: entries 1..3 area, sigma, centroid; 5..7 their
+// errors; 8, 9 net area and its uncertainty; 10 sigma in keV.
+using FitResultRecord = std::array<float, 11>;
+
+// State of the file chooser window "Dialog" that outlives its showing.
+struct ChooserState {
+  std::array<std::string, 4> typeNames{};  // 1..3 = "spm", "mca", "xds"
+  std::string pattern = "*.spm";           // pattern of File1
+  int comboIndex = -1;                     // selected position of Combo1
+  std::string drive;                       // Drive1
+  std::string folder;                      // Dir1 path (no trailing separator unless root)
+  std::string selectedFile;                // selection in File1, empty when none
+};
+
+class Session {
+ public:
+  explicit Session(Ui* ui = nullptr);
+
+  // Runs the main window's start-up sequence again on a zeroed state.
+  void reset();
+
+  Ui& ui() { return *ui_; }
+  void setUi(Ui* ui);
+  // Tell the views that a window's model changed.
+  void notify(const std::string& window) { ui_->changed(window); }
+
+  // ---- spectrum store
+  std::vector<std::int32_t> spectrumCounts;  // channel 0..30000
+  std::int32_t channelCount = 0;
+  std::int16_t channelCountShort = 0;
+  std::string fileType;
+
+  // ---- calibration and width function
+  double aa = 1, bb = 0, cc = 0;
+  float widthSlope = 1.0f, widthConst = 0.0f;
+
+  // ---- overlays: overlaySpectra(slot, channel) for slot 0..10, channel 0..30000
+  std::vector<std::int32_t> overlaySpectraStore;
+  std::int32_t& overlaySpectra(int slot, int channel) {
+    return overlaySpectraStore[static_cast<std::size_t>(slot) * (kMaxChannel + 1) + channel];
+  }
+  std::int32_t overlaySpectra(int slot, int channel) const {
+    return overlaySpectraStore[static_cast<std::size_t>(slot) * (kMaxChannel + 1) + channel];
+  }
+  int overlayCount = 0;
+  std::array<double, kOverlaySlots + 1> overlayScale{};
+
+  // ---- minimiser
+  std::array<double, kFitParams + 1> fitPar{};
+  std::array<double, kFitParams + 1> fitErr{};
+  std::array<double, kFitParams + 1> fitDeriv{};
+  std::array<std::int16_t, kFitParams + 1> paramFree{};
+  std::array<std::string, 6> stopReasonText{};
+
+  // ---- fit windows and results
+  std::array<FitWindowRecord, kMaxFitWindows + 1> fitWindows{};
+  std::int16_t windowIndex = 0;
+  std::int16_t windowCount = 0;
+  std::int16_t peakCalMode = 0;
+  std::array<FitResultRecord, kMaxResults + 1> fitResults{};
+  std::int16_t resultCount = 0;
+  std::int16_t cancelFlag = 0;
+
+  // ---- analysis jobs
+  std::int16_t lineCount = 1;
+  std::int16_t displayMode = 1;
+  std::string jobFolder;
+  std::string jobFileName;
+
+  // ---- peak list file of the fit inspection window
+  std::int16_t peakListCounter = 0;
+  std::string lastPeakListName;
+
+  // ---- language
+  std::int16_t langIndex = 1;
+  std::array<std::array<std::string, 32>, 11> captionTable{};
+  std::array<std::array<std::string, 1>, 11> extensionsLabel{};
+
+  // ---- main window (Form1) plot state
+  float ymax = 0;
+  double xmin = 0, xmax = 0;
+  double yZoom = 1;
+  double marker1 = 10, marker2 = 4000;
+  int spectrumLoaded = 0;
+  float gainFactor = 1.0f;
+  std::int16_t mouseChannel = 0;
+  double line1X = 10, line2X = 4000;  // positions of the marker line objects
+  std::vector<std::string> list1;     // lines of the main window's list box
+
+  // ---- windows
+  FormModel form1;     // main window "Spektrumok kiértékelése"
+  FormModel dialog;    // file chooser "Adatfile beolvasás"
+  FormModel dialog1;   // fit inspection window "Illesztés eredménye"
+  bool dialog1Created = false;
+  DisplayList picture1;         // main plot
+  DisplayList dialog1Picture;   // plot of the fit inspection window
+  ChooserState chooser;
+
+ private:
+  struct Uninitialised {};
+  explicit Session(Uninitialised) : ui_(nullptr) {}
+  void buildForm1();
+  Ui* ui_;
+  SilentUi silent_;
+};
+
+}  // namespace spk
