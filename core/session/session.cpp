@@ -69,6 +69,16 @@ void Session::reset() {
   }
 }
 
+void Session::progvege_Click() {
+  const int lang = (langIndex >= 0 && langIndex <= 10) ? langIndex : 1;
+  if (ui().message(captionTable[lang][30], Buttons::YesNo) == Answer::Yes) Form_Unload();
+}
+
+void Session::Form_Unload() {
+  ended = true;
+  ui().quit();
+}
+
 void Session::buildForm1() {
   FormModel& f = form1;
   f.title = "Spektrumok kiértékelése";

@@ -38,6 +38,17 @@ struct FitWindowRecord {
 // errors; 8, 9 net area and its uncertainty; 10 sigma in keV.
 using FitResultRecord = std::array<float, 11>;
 
+// What the last driver fit reported, beyond the records (status line, command line).
+struct LastFitInfo {
+  bool fitted = false;  // false when the window was refused
+  double redChi2 = 0;
+  int status = 0;
+  int iterations = 0;
+  int lo = 0, hi = 0;
+  double netArea = 0, netAreaErr = 0;
+  double sigmaKeV = 0;
+};
+
 // State of the file chooser window "Dialog" that outlives its showing.
 struct ChooserState {
   std::array<std::string, 4> typeNames{};  // 1..3 = "spm", "mca", "xds"
@@ -54,6 +65,11 @@ class Session {
 
   // Runs the main window's start-up sequence again on a zeroed state.
   void reset();
+  // "Vége": asks the current language's question (Yes/No); Yes ends the program.
+  void progvege_Click();
+  // Closing the main window ends the program without a question.
+  void Form_Unload();
+  bool ended = false;
 
   Ui& ui() { return *ui_; }
   void setUi(Ui* ui);
@@ -96,6 +112,7 @@ class Session {
   std::array<FitResultRecord, kMaxResults + 1> fitResults{};
   std::int16_t resultCount = 0;
   std::int16_t cancelFlag = 0;
+  LastFitInfo lastFit;
 
   // ---- analysis jobs
   std::int16_t lineCount = 1;

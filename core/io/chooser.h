@@ -1,0 +1,31 @@
+#pragma once
+// Behaviour of the file chooser "Dialog" and of the working folder kept in
+// "mappanev.txt" beside the program.
+#include <string>
+#include <vector>
+
+#include "core/session/session.h"
+
+namespace spk {
+
+namespace form1 {
+void adatbe_Click(Session& s);     // "file beolvasás"
+void Command11_Click(Session& s);  // "Saját mappa"
+}  // namespace form1
+
+namespace chooser {
+void Form_Activate(Session& s);               // the chooser became the active window
+void Combo1_Click(Session& s, int position);  // type change
+bool Drive1_Change(Session& s, const std::string& drive);    // false when refused
+bool Dir1_Change(Session& s, const std::string& folder);     // false when refused
+void File1_Select(Session& s, const std::string& fileName);  // selection in File1
+void OKButton_Click(Session& s);
+void CancelButton_Click(Session& s);
+void Command1_Click(Session& s);  // desktop
+void Command2_Click(Session& s);  // own folder from "mappanev.txt"
+void Command3_Click(Session& s);  // store the current folder
+// Files of the current folder matching the pattern, sorted.
+std::vector<std::string> listFiles(const Session& s);
+}  // namespace chooser
+
+}  // namespace spk

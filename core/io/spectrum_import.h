@@ -1,0 +1,51 @@
+#pragma once
+// Reading a spectrum file into the spectrum store. The whole file is parsed
+// first; only a complete, sound parse is committed, so a bad file leaves the
+// previous spectrum, channel count and calibration as they were.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/session/session.h"
+
+namespace spk {
+
+// The result of parsing one file, before anything is committed.
+struct ParsedSpectrum {
+  enum class Format { Amptek, Spm, Xds };
+  Format format = Format::Amptek;
+  std::vector<std::int32_t> counts;  // counts[0] is channel 1
+  std::int32_t channelCount = 0;     // Amptek: values + 1; spm/xds: N
+  double xdsA = 0, xdsB = 0;         // xds: energy at channel 1 and per channel
+};
+
+struct ParseOutcome {
+  bool ok = false;
+  bool unknownType = false;  // not Amptek and the chosen type is neither spm nor xds
+  std::string why;           // reason in the system's style when !ok and !unknownType
+  ParsedSpectrum spectrum;
+};
+
+// Parse file contents; fileType is the type chosen in the file chooser.
+ParseOutcome parseSpectrum(std::string_view data, std::string_view fileType);
+
+// Read a whole file into memory; false (and why) when it cannot be opened or read.
+bool readWholeFile(const std::string& path, std::string& out, std::string* why = nullptr);
+
+// Empty the stored peak results (entries 1..3, 5..9 of records 1..resultCount; 10 stays).
+void clearFitResults(Session& s);
+
+namespace form1 {
+// Read the file Text1 + Text2 (no separator added), commit, redraw.
+void adatbeo(Session& s);
+// The text boxes: a change of Text2 runs adatbeo, a change of Text1 does not.
+void setText1(Session& s, const std::string& text);
+void setText2(Session& s, const std::string& text);
+// "Amptek XRF": nominal X-ray calibration.
+void nfsc_Click(Session& s);
+// "összehasonlító file Be": has no action.
+void ohfilebe_Click(Session& s);
+}  // namespace form1
+
+}  // namespace spk

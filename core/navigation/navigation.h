@@ -1,0 +1,37 @@
+#pragma once
+// The main window's navigation buttons, cursor read-out, marker setting,
+// double-click fit and the uranium-series overlay.
+#include <array>
+
+#include "core/session/session.h"
+
+namespace spk {
+
+struct UranLine {
+  double energy;     // keV
+  double intensity;  // relative emission probability
+};
+// 20 lines of the uranium series; entry 1 is the 609.3 keV line of Bi-214.
+// Index 0 is unused.
+extern const std::array<UranLine, 21> uranLines;
+
+namespace form1 {
+
+void Command1_Click(Session& s);   // "X Nagyítás"
+void Command2_Click(Session& s);   // "Teljes spektrum"
+void Command3_Click(Session& s);   // "ymax/2"
+void Command4_Click(Session& s);   // "Auto"
+void Command5_Click(Session& s);   // "ymax*2"
+void Command6_Click(Session& s);   // "köv->"
+void Command7_Click(Session& s);   // "<- köv"
+void Command8_Click(Session& s);   // "köv++>"
+void Command9_Click(Session& s);   // "<++köv"
+void Command10_Click(Session& s);  // "uránsor"
+
+// Mouse on Picture1, x and y in plot units (channels, counts); button 1 left, 2 right.
+void Picture1_MouseMove(Session& s, int button, double x, double y);
+void Picture1_MouseDown(Session& s, int button, double x, double y);
+void Picture1_DblClick(Session& s);
+
+}  // namespace form1
+}  // namespace spk

@@ -1,0 +1,82 @@
+#include "core/plot/spectrum_plot.h"
+
+#include <algorithm>
+
+#include "core/text/format.h"
+#include "core/text/rounding.h"
+
+namespace spk {
+
+void pic1scale(DisplayList& area, double ym, double x11, double x22) {
+  double w = x22 - x11;
+  // With no spectrum yet the range can be empty; show one channel instead of
+  // a zero-width (and so singular) coordinate system.
+  if (!(w > 0)) w = 1;
+  if (!(ym > 0)) ym = 1;
+  const float height = static_cast<float>(-1.05 * ym);
+  const float top = static_cast<float>(1.025 * ym);
+  const float left = static_cast<float>(x11 - w / 40);
+  const float width = static_cast<float>(1.05 * w);
+  area.setScale(left, top, width, height);
+  area.clear();
+  area.line(x11, 0, x22, 0, Colour::of(255, 128, 0));
+}
+
+namespace form1 {
+namespace {
+// Channels outside the store are drawn as 0 rather than read out of bounds.
+inline std::int32_t at(const std::int32_t* y, long i) {
+  return (i < 0 || i > kMaxChannel) ? 0 : y[i];
+}
+}  // namespace
+
+void rajzpic1(Session& s, double yysc, const std::int32_t* y1, double x11, double x22) {
+  const long a = static_cast<long>(Int(x11));
+  const long b = static_cast<long>(Int(x22));
+  double m = 0;
+  for (long i = a; i <= b; ++i)
+    if (at(y1, i) > m) m = at(y1, i);
+  float ym = static_cast<float>(Int(m / yysc));
+  if (!(ym >= 1)) ym = 1;  // also catches a NaN from a zero divisor
+  s.ymax = ym;
+  s.form1["Label6"].caption = Format(s.ymax, "#####0");
+  pic1scale(s.picture1, s.ymax, x11, x22);
+
+  DisplayList& p = s.picture1;
+  if (b > a) {
+    p.reserve(static_cast<std::size_t>(b - a + 2) * (1 + s.overlayCount));
+    p.line(static_cast<double>(a), at(y1, a), static_cast<double>(a + 1), at(y1, a + 1));
+    for (long i = a + 2; i <= b; ++i) p.lineTo(static_cast<double>(i), at(y1, i));
+    const int slots = std::min(s.overlayCount, kOverlaySlots);
+    for (int k = 1; k <= slots; ++k) {
+      const double div = s.overlayScale[k];
+      auto ov = [&](long i) {
+        return (i < 0 || i > kMaxChannel) ? 0.0 : s.overlaySpectra(k, static_cast<int>(i)) / div;
+      };
+      const Colour c = Colour::palette(6);
+      p.line(static_cast<double>(a), ov(a), static_cast<double>(a + 1), ov(a + 1), c);
+      for (long i = a + 2; i <= b; ++i) p.lineTo(static_cast<double>(i), ov(i), c);
+    }
+  }
+  s.line1X = s.marker1;
+  s.line2X = s.marker2;
+  s.notify("Form1");
+}
+
+void rajzolfgv(Session& s) { rajzpic1(s, s.yZoom, s.spectrumCounts.data(), s.xmin, s.xmax); }
+
+void Form_DblClick(Session& s) {
+  if (s.form1["Line1"].visible) {
+    s.form1["Line1"].visible = false;
+    s.form1["Line2"].visible = false;
+  } else {
+    s.form1["Line1"].visible = true;
+    s.form1["Line2"].visible = true;
+    s.form1["Label1"].visible = true;
+    s.form1["Label2"].visible = true;
+  }
+  s.notify("Form1");
+}
+
+}  // namespace form1
+}  // namespace spk
