@@ -6,9 +6,8 @@
 
 namespace spk::dialog1 {
 
-// Creates the window model on first use ("fitres " + langIndex goes to List1);
-// later calls only return. The fit drivers call it before showing a fit.
-void ensureCreated(Session& s);
+// Creating the window model and drawing a fit into it belong to the fit
+// drivers (core/fit/fit_plot.h); this file holds what its buttons do.
 
 void Command1_Click(Session& s);  // "O.K."
 void Command2_Click(Session& s);  // "<- 10"
