@@ -2,6 +2,10 @@
 // Behaviour of the fit inspection window "Dialog1": the limit buttons, "O.K."
 // stepping through the queued windows (and finishing a two- or three-peak
 // calibration), and "Listába" appending the peak to the spectrum's peak list.
+#include <ctime>
+#include <functional>
+#include <string>
+
 #include "core/session/session.h"
 
 namespace spk::dialog1 {
@@ -17,5 +21,15 @@ void Command5_Click(Session& s);  // "< 10"
 void Command6_Click(Session& s);  // "10-->"
 void Command7_Click(Session& s);  // "<--10"
 void Command8_Click(Session& s);  // "Listába"
+
+// The clock that stamps a new peak list file ("időpont: "). Local time by
+// default; tests put a fixed moment here. An empty function restores the default.
+using Clock = std::function<std::tm()>;
+void setClock(Clock clock);
+
+// Name of the peak list file for the spectrum file name (minta.mca ->
+// minta.txt): the extension is replaced by "txt". Empty when the name has
+// no extension within its last four characters.
+std::string peakListName(const std::string& spectrumName);
 
 }  // namespace spk::dialog1

@@ -1,0 +1,204 @@
+#include "core/fitview/fitview.h"
+
+#include <cstdio>
+#include <fstream>
+#include <utility>
+
+#include "core/fit/calibration.h"
+#include "core/fit/drivers.h"
+#include "core/text/zoned.h"
+
+namespace spk::dialog1 {
+
+namespace {
+
+std::tm localNow() {
+  const std::time_t t = std::time(nullptr);
+  std::tm out{};
+  if (const std::tm* lt = std::localtime(&t)) out = *lt;
+  return out;
+}
+
+Clock& clockSlot() {
+  static Clock clock = localNow;
+  return clock;
+}
+
+// The record of the window on show (number windowIndex + 1), or nullptr when
+// the index lies outside the table, so a stray click writes nowhere.
+FitWindowRecord* currentWindow(Session& s) {
+  const int w = s.windowIndex + 1;
+  if (w < 1 || w > kMaxFitWindows) return nullptr;
+  return &s.fitWindows[static_cast<std::size_t>(w)];
+}
+
+std::string textOf(const FormModel& form, const std::string& name) {
+  auto it = form.controls.find(name);
+  return it == form.controls.end() ? std::string{} : it->second.caption;
+}
+
+// Each limit button: when its condition holds, move one limit by `step`
+// channels and refit the window with the given driver argument.
+enum class Limit { Lower, Upper };
+
+void moveLimit(Session& s, Limit which, int step, int widen) {
+  FitWindowRecord* rec = currentWindow(s);
+  if (!rec) return;
+  const int lo = rec->lo;
+  const int hi = rec->hi;
+  bool allowed = false;
+  if (step < 0 && which == Limit::Lower) {
+    allowed = lo > 15;  // the lower limit stays at channel 6 or above
+  } else if (step > 0 && which == Limit::Upper) {
+    allowed = hi < s.channelCount - 15;  // and 6 below the last channel
+  } else {
+    allowed = lo + 10 < hi - 10;  // narrowing keeps more than 20 channels
+  }
+  if (!allowed) return;
+  if (which == Limit::Lower) {
+    rec->lo = static_cast<std::int16_t>(lo + step);
+  } else {
+    rec->hi = static_cast<std::int16_t>(hi + step);
+  }
+  fitgauss(s, widen);
+}
+
+CalPoint calPointOf(const FitWindowRecord& r) {
+  // par 3 is the fitted centroid and par 2 the fitted sigma, both in channels.
+  return CalPoint{r.par[3], r.energy, r.par[2]};
+}
+
+// The last window of a two- or three-peak calibration run was accepted.
+void finishCalibration(Session& s) {
+  std::string why;
+  bool done = true;
+  if (s.peakCalMode == 2) {
+    done = applyTwoPointRule(s, calPointOf(s.fitWindows[1]), calPointOf(s.fitWindows[2]), &why);
+  } else if (s.peakCalMode == 3) {
+    done = applyThreePointRule(s, calPointOf(s.fitWindows[1]), calPointOf(s.fitWindows[2]),
+                               calPointOf(s.fitWindows[3]), &why);
+  }
+  // The rules leave the previous calibration in place when they refuse.
+  if (!done) s.ui().message("a kalibráció nem számolható: " + why, Buttons::Ok);
+}
+
+std::string twoDigits(int v) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d", v);
+  return buf;
+}
+
+// Date as mm-dd-yyyy and time as hh:mm:ss (24-hour).
+std::string dateText(const std::tm& t) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%02d-%02d-%04d", t.tm_mon + 1, t.tm_mday, t.tm_year + 1900);
+  return buf;
+}
+
+std::string timeText(const std::tm& t) {
+  return twoDigits(t.tm_hour) + ":" + twoDigits(t.tm_min) + ":" + twoDigits(t.tm_sec);
+}
+
+// Appends `text` and makes sure it reached the file before reporting success.
+bool appendToFile(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::out | std::ios::app | std::ios::binary);
+  if (!out) return false;
+  out << text;
+  out.flush();
+  if (!out) return false;
+  out.close();
+  return !out.fail();
+}
+
+}  // namespace
+
+void setClock(Clock clock) { clockSlot() = clock ? std::move(clock) : Clock(localNow); }
+
+std::string peakListName(const std::string& spectrumName) {
+  // The extension (mca, spm, xds) is replaced; a name with a shorter extension
+  // keeps its dot, so "x.sp" gives "x.txt" rather than a name without one.
+  const std::size_t dot = spectrumName.rfind('.');
+  if (dot == std::string::npos || spectrumName.size() - dot > 4) return {};
+  return spectrumName.substr(0, dot + 1) + "txt";
+}
+
+void Command1_Click(Session& s) {
+  s.windowIndex = static_cast<std::int16_t>(s.windowIndex + 1);
+  if (s.windowIndex < s.windowCount) {
+    fitgauss(s, 1);
+    return;
+  }
+  s.dialog1.enabled = false;
+  s.dialog1.visible = false;
+  s.notify("Dialog1");
+  finishCalibration(s);
+}
+
+void Command2_Click(Session& s) { moveLimit(s, Limit::Lower, -10, 1); }
+void Command3_Click(Session& s) { moveLimit(s, Limit::Upper, +10, 1); }
+void Command4_Click(Session& s) { moveLimit(s, Limit::Lower, +10, 1); }
+void Command5_Click(Session& s) { moveLimit(s, Limit::Upper, -10, 1); }
+void Command6_Click(Session& s) { moveLimit(s, Limit::Lower, +10, 0); }
+void Command7_Click(Session& s) { moveLimit(s, Limit::Upper, -10, 0); }
+
+void Command8_Click(Session& s) {
+  const FitWindowRecord* rec = currentWindow(s);
+  if (!rec) return;
+  const std::string folder = textOf(s.form1, "Text1");
+  const std::string fileName = textOf(s.form1, "Text2");
+  const std::string name = peakListName(fileName);
+  if (name.empty()) {
+    // Without an extension there is no defined list name; the window stays
+    // on this peak so the user can still accept it with "O.K.".
+    s.ui().message("a spektrum nevének kiterjesztés kell (pl. minta.mca)", Buttons::Ok);
+    return;
+  }
+
+  // The counter restarts with every new list file; it is only committed
+  // once the line is on disk, so a failed write counts nothing.
+  const int counter = (name == s.lastPeakListName ? s.peakListCounter : 0) + 1;
+  const std::string unit = s.fileType == "xds" ? "fok" : "keV";
+
+  std::string text;
+  if (counter == 1) {
+    const std::tm now = clockSlot()();
+    text += ZonedLine()
+                .text(folder + fileName)
+                .zone()
+                .text("időpont: ")
+                .zone()
+                .text(dateText(now))
+                .zone()
+                .text(timeText(now))
+                .finish();
+    text += ZonedLine()
+                .text(" sorszám, csúcs helye, ster, ster bizonytalansága, vonal szélessege (szigma)")
+                .finish();
+  }
+  const double c = rec->par[3];
+  const double energy = s.bb + s.aa * c + s.cc * c * c;
+  text += ZonedLine()
+              .number(counter)
+              .zone()
+              .number(energy)
+              .text(unit)
+              .zone()
+              .number(rec->netArea)
+              .number(rec->netAreaErr)
+              .number(rec->sigmaKeV)
+              .text(unit)
+              .finish();
+
+  const std::string path = folder + "csucsok_" + name;
+  if (!appendToFile(path, text)) {
+    // The peak stays on show, so nothing is lost: the user can free the
+    // folder and press "Listába" again.
+    s.ui().message("a csúcslista nem írható: " + path, Buttons::Ok);
+    return;
+  }
+  s.peakListCounter = static_cast<std::int16_t>(counter);
+  s.lastPeakListName = name;
+  Command1_Click(s);
+}
+
+}  // namespace spk::dialog1
