@@ -1,0 +1,144 @@
+#include "core/fit/calibration.h"
+
+#include <cfloat>
+#include <cmath>
+#include <limits>
+
+namespace spk {
+
+namespace {
+
+// A double rounded to a 32-bit float. Values beyond the float range become
+// +-infinity explicitly (the plain conversion would be undefined there), so
+// callers can test the result with std::isfinite.
+float toSingle(double v) {
+  if (std::isnan(v)) return std::numeric_limits<float>::quiet_NaN();
+  if (v > FLT_MAX) return std::numeric_limits<float>::infinity();
+  if (v < -FLT_MAX) return -std::numeric_limits<float>::infinity();
+  return static_cast<float>(v);
+}
+
+// A channel as a 32-bit float, or kNoChannel when the double is no usable
+// number (no real root, division by a zero slope, beyond the float range).
+float channelResult(double ch) {
+  if (!std::isfinite(ch) || std::fabs(ch) > FLT_MAX) return kNoChannel;
+  return static_cast<float>(ch);
+}
+
+}  // namespace
+
+float channelOfEnergy(const Session& s, double E) {
+  if (s.cc == 0.0) {
+    // Linear calibration: the plain inverse. aa = 0 has no channel at all.
+    if (s.aa == 0.0) return kNoChannel;
+    return channelResult((E - s.bb) / s.aa);
+  }
+  // Root of cc*ch^2 + aa*ch + (bb - E) = 0 written so that it tends to the
+  // linear answer as cc -> 0 (for aa > 0 the larger root). With aa = 0 the
+  // form is 0 * inf, so that calibration has no answer here either.
+  if (s.aa == 0.0) return kNoChannel;
+  const double q = 4 * (E - s.bb) * s.cc / s.aa / s.aa;
+  const double radicand = 1 + q;
+  if (!(radicand >= 0)) return kNoChannel;  // no real channel for this energy (or NaN)
+  return channelResult((std::sqrt(radicand) - 1) * ((s.aa / 2) / s.cc));
+}
+
+bool channelInRange(float ch) {
+  return ch != kNoChannel && ch >= 0.0f && ch <= static_cast<float>(kMaxChannel);
+}
+
+float sigmaAt(const Session& s, double E) {
+  const double w = static_cast<double>(s.widthSlope) * E + static_cast<double>(s.widthConst);
+  // A width function that cannot be evaluated (NaN) gives the floor as well,
+  // so that no caller ever divides by a NaN width.
+  if (std::isnan(w)) return 0.01f;
+  const float wf = w > FLT_MAX ? FLT_MAX : static_cast<float>(w < -FLT_MAX ? -FLT_MAX : w);
+  // The comparison is made in double: 0.01 > (double)wf.
+  if (0.01 > static_cast<double>(wf)) return 0.01f;
+  return wf;
+}
+
+float det3(double m11, double m12, double m13, double m21, double m22, double m23, double m31,
+           double m32, double m33) {
+  return toSingle(m11 * m22 * m33 + m12 * m23 * m31 + m13 * m21 * m32 -
+                  (m13 * m22 * m31 + m11 * m23 * m32 + m12 * m21 * m33));
+}
+
+namespace {
+
+bool allFinite(std::initializer_list<double> v) {
+  for (double d : v)
+    if (!std::isfinite(d)) return false;
+  return true;
+}
+
+bool refuse(std::string* why, const char* text) {
+  if (why) *why = text;
+  return false;
+}
+
+}  // namespace
+
+bool applyTwoPointRule(Session& s, const CalPoint& p1, const CalPoint& p2, std::string* why) {
+  if (!allFinite({p1.position, p1.energy, p1.sigma, p2.position, p2.energy, p2.sigma}))
+    return refuse(why, "a kalibráló csúcsok adatai hibásak, a kalibráció nem változott");
+  if (p1.position == p2.position)
+    return refuse(why, "a kalibráló csúcsok helye azonos, a kalibráció nem változott");
+  if (p1.energy == p2.energy)
+    return refuse(why, "a kalibráló energiák azonosak, a kalibráció nem változott");
+
+  const double aa = (p1.energy - p2.energy) / (p1.position - p2.position);
+  const double bb = p1.energy - p1.position * aa;
+  // The width parameters are stored as singles; the constant uses the
+  // rounded slope, as it is read back later.
+  const float slope = toSingle((p1.sigma - p2.sigma) / (p1.energy - p2.energy));
+  const float constant = toSingle(p1.sigma - p1.energy * static_cast<double>(slope));
+  if (!allFinite({aa, bb, slope, constant}))
+    return refuse(why, "a kalibráció eredménye nem véges szám, a kalibráció nem változott");
+
+  s.aa = aa;
+  s.bb = bb;
+  s.cc = 0;
+  s.widthSlope = slope;
+  s.widthConst = constant;
+  return true;
+}
+
+bool applyThreePointRule(Session& s, const CalPoint& p1, const CalPoint& p2, const CalPoint& p3,
+                         std::string* why) {
+  if (!allFinite({p1.position, p1.energy, p1.sigma, p2.position, p2.energy, p2.sigma, p3.position,
+                  p3.energy, p3.sigma}))
+    return refuse(why, "a kalibráló csúcsok adatai hibásak, a kalibráció nem változott");
+  if (p1.position == p2.position || p1.position == p3.position || p2.position == p3.position)
+    return refuse(why, "a kalibráló csúcsok helye azonos, a kalibráció nem változott");
+  if (p1.energy == p2.energy || p1.energy == p3.energy || p2.energy == p3.energy)
+    return refuse(why, "a kalibráló energiák azonosak, a kalibráció nem változott");
+
+  // Cramer's rule for E_i = cc*p_i^2 + aa*p_i + bb; every determinant is a single.
+  const double x1 = p1.position, x2 = p2.position, x3 = p3.position;
+  const double e1 = p1.energy, e2 = p2.energy, e3 = p3.energy;
+  const float D = det3(x1 * x1, x1, 1, x2 * x2, x2, 1, x3 * x3, x3, 1);
+  if (D == 0.0f || !std::isfinite(D))
+    return refuse(why, "a kalibráció egyenletrendszere szinguláris, a kalibráció nem változott");
+  const float Dc = det3(e1, x1, 1, e2, x2, 1, e3, x3, 1);
+  const float Da = det3(x1 * x1, e1, 1, x2 * x2, e2, 1, x3 * x3, e3, 1);
+  const float Db = det3(x1 * x1, x1, e1, x2 * x2, x2, e2, x3 * x3, x3, e3);
+
+  const double aa = static_cast<double>(Da) / D;
+  const double bb = static_cast<double>(Db) / D;
+  const double cc = static_cast<double>(Dc) / D;
+  // The width function runs through the first and the third line.
+  const float slope = toSingle((p1.sigma - p3.sigma) / (e1 - e3));
+  const float constant = toSingle(p1.sigma - e1 * static_cast<double>(slope));
+  if (!allFinite({aa, bb, cc, slope, constant}))
+    return refuse(why, "a kalibráció eredménye nem véges szám, a kalibráció nem változott");
+
+  s.aa = aa;
+  s.bb = bb;
+  s.cc = cc;
+  s.widthSlope = slope;
+  s.widthConst = constant;
+  return true;
+}
+
+}  // namespace spk

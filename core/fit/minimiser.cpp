@@ -1,0 +1,438 @@
+#include "core/fit/minimiser.h"
+
+#include <cmath>
+#include <limits>
+#include <utility>
+
+namespace spk {
+
+// Arithmetic faults. The iteration itself has no defence against overflow or
+// NaN, so it checks at fixed points and stops with kArithmeticFault, keeping
+// the parameters of the last good iteration (its start) and the previous
+// errors; no message box (the status text says it):
+//   - sum of squares, normal matrix or right-hand side not finite after the
+//     matrix pass (for example huge start values);
+//   - a step component that is not finite after the solve;
+//   - a trial step that makes a parameter non-finite or the sigma exactly 0
+//     (the model would divide by it);
+//   - a trial sum of squares that is not finite.
+// A sigma of exactly 0 given as a start value is the documented exception: the
+// first model evaluation replaces it by 1.0.
+
+namespace {
+
+constexpr double kSqrtTwoPi = 2.50662827;  // eight decimals, as the model has always used
+
+// Model parameters a1..a5 of one pass, read once so the pass is branch-free.
+struct Params {
+  double a1, a2, a3, a4, a5;
+};
+
+Params paramsOf(const Session& s) {
+  return {s.fitPar[1], s.fitPar[2], s.fitPar[3], s.fitPar[4], s.fitPar[5]};
+}
+
+// Sum of squares only (a trial step that is not the full one).
+double valuePass(const Params& p, const double* x, const double* y, int n) {
+  const double c = kSqrtTwoPi * p.a2;
+  double chi2 = 0;
+  for (int i = 0; i < n; ++i) {
+    const double xi = x[i];
+    const double t = (xi - p.a3) / p.a2;
+    const double g = std::exp(-0.5 * t * t) / c;
+    const double peak = p.a1 * g;
+    const double r = (p.a5 + (p.a4 * xi + peak)) - y[i];
+    chi2 = chi2 + r * r;
+  }
+  return chi2;
+}
+
+// The parts of the normal matrix that do not depend on the parameters
+// (derivatives 4 and 5 are x and 1): sums of x*x, x and 1, accumulated in
+// the same order as the full pass would, so the values are identical.
+struct ConstantSums {
+  double xx = 0, x1 = 0, one = 0;
+};
+
+ConstantSums constantSums(const double* x, int n) {
+  ConstantSums k;
+  for (int i = 0; i < n; ++i) {
+    k.xx = k.xx + x[i] * x[i];
+    k.x1 = k.x1 + x[i];
+    k.one = k.one + 1.0;
+  }
+  return k;
+}
+
+// Sum of squares plus the normal matrix (symmetric, rows and columns 1..5)
+// and right-hand side (column 6) when all five parameters are free. Each
+// element is accumulated over the points in increasing order with the same
+// products as the plain loop over fitDeriv, so the result is the same to
+// the bit; products with the derivative 1 are the other factor exactly.
+double matrixPass5(const Params& p, const double* x, const double* y, int n,
+                   const ConstantSums& k, NormalMatrix& M) {
+  const double c = kSqrtTwoPi * p.a2;
+  double chi2 = 0;
+  double r1 = 0, r2 = 0, r3 = 0, r4 = 0, r5 = 0;
+  double m11 = 0, m21 = 0, m22 = 0, m31 = 0, m32 = 0, m33 = 0;
+  double m41 = 0, m42 = 0, m43 = 0, m51 = 0, m52 = 0, m53 = 0;
+  for (int i = 0; i < n; ++i) {
+    const double xi = x[i];
+    const double t = (xi - p.a3) / p.a2;
+    const double g = std::exp(-0.5 * t * t) / c;
+    const double peak = p.a1 * g;
+    const double r = (p.a5 + (p.a4 * xi + peak)) - y[i];
+    chi2 = chi2 + r * r;
+    const double d2 = (t * t - 1) * peak / p.a2;
+    const double d3 = t * peak / p.a2;
+    r1 = r1 - g * r;
+    r2 = r2 - d2 * r;
+    r3 = r3 - d3 * r;
+    r4 = r4 - xi * r;
+    r5 = r5 - r;
+    m11 = m11 + g * g;
+    m21 = m21 + d2 * g;
+    m22 = m22 + d2 * d2;
+    m31 = m31 + d3 * g;
+    m32 = m32 + d3 * d2;
+    m33 = m33 + d3 * d3;
+    m41 = m41 + xi * g;
+    m42 = m42 + xi * d2;
+    m43 = m43 + xi * d3;
+    m51 = m51 + g;
+    m52 = m52 + d2;
+    m53 = m53 + d3;
+  }
+  M(1, 1) = m11;
+  M(2, 1) = M(1, 2) = m21;
+  M(2, 2) = m22;
+  M(3, 1) = M(1, 3) = m31;
+  M(3, 2) = M(2, 3) = m32;
+  M(3, 3) = m33;
+  M(4, 1) = M(1, 4) = m41;
+  M(4, 2) = M(2, 4) = m42;
+  M(4, 3) = M(3, 4) = m43;
+  M(4, 4) = k.xx;
+  M(5, 1) = M(1, 5) = m51;
+  M(5, 2) = M(2, 5) = m52;
+  M(5, 3) = M(3, 5) = m53;
+  M(5, 4) = M(4, 5) = k.x1;
+  M(5, 5) = k.one;
+  M(6, 1) = r1;
+  M(6, 2) = r2;
+  M(6, 3) = r3;
+  M(6, 4) = r4;
+  M(6, 5) = r5;
+  return chi2;
+}
+
+// The same for any set of free parameters (the vary switches allow it).
+double matrixPassAny(const Params& p, const double* x, const double* y, int n, int nFree,
+                     const int* freeList, NormalMatrix& M) {
+  const double c = kSqrtTwoPi * p.a2;
+  const int rhs = nFree + 1;
+  for (int j = 1; j <= nFree; ++j) {
+    M(rhs, j) = 0;
+    for (int l = 1; l <= j; ++l) M(j, l) = 0;
+  }
+  double chi2 = 0;
+  double d[6];
+  for (int i = 0; i < n; ++i) {
+    const double xi = x[i];
+    const double t = (xi - p.a3) / p.a2;
+    const double g = std::exp(-0.5 * t * t) / c;
+    const double peak = p.a1 * g;
+    const double r = (p.a5 + (p.a4 * xi + peak)) - y[i];
+    chi2 = chi2 + r * r;
+    d[1] = g;
+    d[2] = (t * t - 1) * peak / p.a2;
+    d[3] = t * peak / p.a2;
+    d[4] = xi;
+    d[5] = 1.0;
+    for (int j = 1; j <= nFree; ++j) {
+      const double dj = d[freeList[j]];
+      M(rhs, j) = M(rhs, j) - dj * r;
+      for (int l = 1; l <= j; ++l) M(j, l) = M(j, l) + dj * d[freeList[l]];
+    }
+  }
+  for (int j = 1; j <= nFree; ++j)
+    for (int l = 1; l < j; ++l) M(l, j) = M(j, l);
+  return chi2;
+}
+
+bool matrixFinite(const NormalMatrix& M, int nFree) {
+  for (int row = 1; row <= nFree; ++row)
+    for (int col = 1; col <= nFree + 1; ++col)
+      if (!std::isfinite(M(col, row))) return false;
+  return true;
+}
+
+}  // namespace
+
+bool isConverged(int status) { return status == kConverged || status == kChi2Settled; }
+
+double countSigma(std::int32_t count) {
+  // The weight of a negative count is taken from its magnitude, so it stays
+  // a positive number instead of the NaN of sqrt(negative).
+  const double c = static_cast<double>(count);
+  return std::sqrt(c < 0 ? -c : c) + 1;
+}
+
+double gaussModelDerivs(Session& s, double x) {
+  if (s.fitPar[2] == 0.0) s.fitPar[2] = 1.0;
+  const double a1 = s.fitPar[1], a2 = s.fitPar[2], a3 = s.fitPar[3], a4 = s.fitPar[4],
+               a5 = s.fitPar[5];
+  const double t = (x - a3) / a2;
+  const double g = std::exp(-0.5 * t * t) / (kSqrtTwoPi * a2);
+  const double peak = a1 * g;
+  const double value = a5 + (a4 * x + peak);
+  s.fitDeriv[1] = g;
+  s.fitDeriv[2] = (t * t - 1) * peak / a2;
+  s.fitDeriv[3] = t * peak / a2;
+  s.fitDeriv[4] = x;
+  s.fitDeriv[5] = 1.0;
+  return value;
+}
+
+double gaussModel(Session& s, double x) { return gaussModelDerivs(s, x); }
+
+void solveLinear(int nCols, int nRows, NormalMatrix& M, int mode, int& singular) {
+  const int p = nCols, q = nRows;
+  if (q < 1) return;
+  if (mode == 1) {
+    for (int k = 1; k <= q - 1; ++k) {
+      if (M(k, k) == 0.0) {
+        singular = 1;
+        return;
+      }
+      const double f = 1 / M(k, k);
+      for (int i = k + 1; i <= q; ++i) {
+        const double m = M(k, i) * f;
+        for (int j = k + 1; j <= p; ++j) M(j, i) = M(j, i) - m * M(j, k);
+        M(k, i) = m;
+      }
+    }
+    if (M(q, q) == 0.0) {
+      singular = 1;
+      return;
+    }
+  } else {
+    for (int i = 2; i <= q; ++i) {
+      double sum = 0;
+      for (int j = 1; j <= i - 1; ++j) sum = sum + M(j, i) * M(p, j);
+      M(p, i) = M(p, i) - sum;
+    }
+  }
+  M(p, q) = M(p, q) / M(q, q);
+  for (int i = q - 1; i >= 1; --i) {
+    double sum = 0;
+    for (int j = i + 1; j <= q; ++j) sum = sum + M(j, i) * M(p, j);
+    M(p, i) = (M(p, i) - sum) / M(i, i);
+  }
+}
+
+void minimiseChi2(Session& s, const double* x, const double* y, const double* weights, int n,
+                  int nPar, int nFree, const int* freeList, const double* stepLimit, int maxIter,
+                  double eps, int& status, int& iterations) {
+  (void)weights;  // every point has weight 1 in the minimisation
+  (void)nPar;     // always 5
+  status = kIterating;
+  iterations = 0;
+  // The first model evaluation turns a start sigma of exactly 0 into 1.0.
+  if (s.fitPar[2] == 0.0) s.fitPar[2] = 1.0;
+  if (nFree < 1) {
+    // Nothing to vary: the start values are the answer.
+    status = kConverged;
+    return;
+  }
+
+  const bool allFive = nFree == 5;
+  const ConstantSums konst = allFive ? constantSums(x, n) : ConstantSums{};
+  const int rhs = nFree + 1;
+  auto matrixPass = [&](NormalMatrix& M) {
+    return allFive ? matrixPass5(paramsOf(s), x, y, n, konst, M)
+                   : matrixPassAny(paramsOf(s), x, y, n, nFree, freeList, M);
+  };
+
+  // cur: normal matrix at the current parameters (when haveCur), next: built
+  // during the full-step trial, which becomes the next iteration's matrix
+  // when that trial is accepted. solve: the factored copy, kept for errors.
+  NormalMatrix mats[2];
+  NormalMatrix solve;
+  int cur = 0;
+  bool haveCur = false;
+  double chi2 = 0;
+  double nextChi2 = 0;
+  double saved[kFitParams + 1];
+  double delta[kFitParams + 1];
+
+  while (status < kConverged) {
+    if (!haveCur) chi2 = matrixPass(mats[cur]);
+    else chi2 = nextChi2;
+    const NormalMatrix& M = mats[cur];
+    if (!std::isfinite(chi2) || !matrixFinite(M, nFree)) {
+      status = kArithmeticFault;
+      break;
+    }
+    for (int col = 1; col <= rhs; ++col)
+      for (int row = 1; row <= nFree; ++row) solve(col, row) = M(col, row);
+    int singular = 0;
+    solveLinear(rhs, nFree, solve, 1, singular);
+    if (singular) {
+      status = kWrongWay;
+      s.ui().message(kSingularMessage, Buttons::Ok);
+      return;
+    }
+    bool finiteStep = true;
+    for (int j = 1; j <= nFree; ++j) {
+      delta[j] = solve(rhs, j);
+      if (!std::isfinite(delta[j])) finiteStep = false;
+    }
+    if (!finiteStep) {
+      status = kArithmeticFault;
+      break;
+    }
+
+    for (int k = 1; k <= 5; ++k) saved[k] = s.fitPar[k];
+
+    double factor = 1;
+    for (int j = 1; j <= nFree; ++j) {
+      const double L = stepLimit[freeList[j]];
+      if (L == 0) continue;
+      double change, allowed;
+      if (L > 0) {
+        change = std::fabs(delta[j] * factor / s.fitPar[freeList[j]]);
+        allowed = L;
+      } else {
+        change = std::fabs(delta[j] * factor);
+        allowed = -L;
+      }
+      if (change > allowed) factor = allowed * factor / change;
+    }
+
+    // Step trials with factors 1, 1/2, 1/6, 1/24, ... of the full step.
+    int trial = 1;
+    double newChi2 = chi2 + 2.0;
+    bool fault = false;
+    bool nextBuilt = false;
+    while (trial <= 8 && newChi2 > chi2) {
+      factor = factor / trial;
+      for (int j = 1; j <= nFree; ++j) s.fitPar[freeList[j]] = saved[freeList[j]] + factor * delta[j];
+      if (s.fitPar[1] <= 0) s.fitPar[1] = saved[1] / 1.1;
+      bool usable = s.fitPar[2] != 0.0;
+      for (int k = 1; k <= 5; ++k)
+        if (!std::isfinite(s.fitPar[k])) usable = false;
+      if (!usable) {
+        fault = true;
+        break;
+      }
+      if (trial == 1) {
+        // The full step is usually accepted; its pass builds the next matrix too.
+        newChi2 = matrixPass(mats[1 - cur]);
+        nextBuilt = true;
+      } else {
+        newChi2 = valuePass(paramsOf(s), x, y, n);
+        nextBuilt = false;
+      }
+      if (!std::isfinite(newChi2)) {
+        fault = true;
+        break;
+      }
+      trial = trial + 1;
+    }
+    if (fault) {
+      for (int k = 1; k <= 5; ++k) s.fitPar[k] = saved[k];
+      status = kArithmeticFault;
+      break;
+    }
+
+    double rel = 0;
+    if (chi2 <= newChi2) {
+      for (int k = 1; k <= 5; ++k) s.fitPar[k] = saved[k];
+      status = kWrongWay;
+    } else {
+      rel = (chi2 - newChi2) / newChi2;
+      chi2 = newChi2;
+      bool small = true;
+      for (int j = 1; j <= nFree; ++j)
+        if (!(std::fabs(delta[j]) <= eps * s.fitPar[freeList[j]])) small = false;
+      if (small) status = kConverged;
+    }
+    if (status < kConverged && rel <= 0.001 * eps) status = kChi2Settled;
+    if (status < kConverged && iterations >= maxIter) status = kMaxIter;
+    iterations = iterations + 1;
+
+    // Accepted at the full step: the matrix built in that pass belongs to the
+    // parameters now in fitPar and its sum of squares is chi2.
+    haveCur = nextBuilt && status == kIterating;
+    if (haveCur) {
+      cur = 1 - cur;
+      nextChi2 = chi2;
+    }
+  }
+
+  if (status == kArithmeticFault) return;  // previous errors kept
+
+  // Errors: square roots of the diagonal of the inverse of the last
+  // iteration's (unweighted) normal matrix, by mode-2 solves on its factors.
+  for (int k = 1; k <= 5; ++k) s.fitDeriv[k] = 0;
+  for (int j = 1; j <= nFree; ++j) {
+    for (int row = 1; row <= nFree; ++row) solve(rhs, row) = row == j ? 1.0 : 0.0;
+    int singular = 0;
+    solveLinear(rhs, nFree, solve, 2, singular);
+    s.fitErr[freeList[j]] = std::sqrt(std::fabs(solve(rhs, j)));
+  }
+}
+
+void fitWindow(Session& s, int lo, int hi, double& redChi2, int& status, int& iterations) {
+  const int n = hi - lo + 1;
+  if (lo < 1 || hi > kMaxChannel || n <= 5 || n > kMaxFitPoints ||
+      static_cast<std::size_t>(hi) >= s.spectrumCounts.size()) {
+    redChi2 = 0;
+    status = kArithmeticFault;
+    iterations = 0;
+    return;
+  }
+  // Fixed-size work arrays: a fit allocates nothing.
+  double x[kMaxFitPoints];
+  double y[kMaxFitPoints];
+  double w[kMaxFitPoints];
+  for (int i = 0; i < n; ++i) {
+    const int ch = lo + i;
+    x[i] = ch;
+    y[i] = s.spectrumCounts[static_cast<std::size_t>(ch)];
+    w[i] = countSigma(s.spectrumCounts[static_cast<std::size_t>(ch)]);
+  }
+
+  int freeList[kFitParams + 1] = {};
+  int nFree = 0;
+  for (int k = 1; k <= 5; ++k)
+    if (s.paramFree[k] == 1) freeList[++nFree] = k;
+  double stepLimit[kFitParams + 1] = {};
+  const int maxIter = 30;
+  const double eps = 0.001 * std::sqrt(static_cast<double>(nFree));
+
+  minimiseChi2(s, x, y, w, n, 5, nFree, freeList, stepLimit, maxIter, eps, status, iterations);
+
+  // Reduced chi-square, weighted by countSigma, over n - 5 degrees of freedom.
+  const Params p = paramsOf(s);
+  const double c = kSqrtTwoPi * p.a2;
+  double sum = 0;
+  for (int i = 0; i < n; ++i) {
+    const double xi = x[i];
+    const double t = (xi - p.a3) / p.a2;
+    const double g = std::exp(-0.5 * t * t) / c;
+    const double r = (p.a5 + (p.a4 * xi + p.a1 * g)) - y[i];
+    sum = sum + r * r / (w[i] * w[i]);
+  }
+  redChi2 = sum / (n - 5);
+  if (!std::isfinite(redChi2)) redChi2 = std::numeric_limits<double>::infinity();
+}
+
+std::string stopText(const Session& s, int status) {
+  if (status >= kConverged && status <= kMaxIter) return s.stopReasonText[status];
+  if (status == kArithmeticFault) return "számolási hiba";
+  return {};
+}
+
+}  // namespace spk
