@@ -103,8 +103,10 @@ int FieldReader::lineNumber() const {
   const auto upto = data_.substr(0, std::min(pos_, data_.size()));
   int lines = 1;
   for (std::size_t i = 0; i < upto.size(); ++i) {
-    if (upto[i] == '\n') ++lines;
-    else if (upto[i] == '\r' && (i + 1 >= upto.size() || upto[i + 1] != '\n')) ++lines;
+    if (upto[i] == '\n')
+      ++lines;
+    else if (upto[i] == '\r' && (i + 1 >= upto.size() || upto[i + 1] != '\n'))
+      ++lines;
   }
   return lines;
 }

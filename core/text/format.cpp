@@ -48,7 +48,8 @@ void roundFixed(const Decimal& d, int frac, std::string& intPart, std::string& f
   int ip;
   if (d.point >= 0) {
     a = d.digits;
-    if (static_cast<int>(a.size()) < d.point) a.append(static_cast<std::size_t>(d.point) - a.size(), '0');
+    if (static_cast<int>(a.size()) < d.point)
+      a.append(static_cast<std::size_t>(d.point) - a.size(), '0');
     ip = d.point;
   } else {
     a = std::string(static_cast<std::size_t>(-d.point), '0') + d.digits;
@@ -85,7 +86,8 @@ Decimal roundSignificant(const Decimal& d, int sig) {
   r.digits.resize(keep);
   if (up) {
     int i = static_cast<int>(keep) - 1;
-    while (i >= 0 && r.digits[static_cast<std::size_t>(i)] == '9') r.digits[static_cast<std::size_t>(i--)] = '0';
+    while (i >= 0 && r.digits[static_cast<std::size_t>(i)] == '9')
+      r.digits[static_cast<std::size_t>(i--)] = '0';
     if (i >= 0) {
       ++r.digits[static_cast<std::size_t>(i)];
     } else {
@@ -112,17 +114,17 @@ std::string group(const std::string& digits, char mark) {
 
 // The parts of a pattern, in the order they stand.
 struct Pattern {
-  std::string prefix;      // literals before the number
-  std::string intPlaces;   // '0'/'#' of the integer part
-  std::string intLits;     // literals met inside the integer part (written after it)
-  bool grouping = false;   // ',' between integer digit places
+  std::string prefix;     // literals before the number
+  std::string intPlaces;  // '0'/'#' of the integer part
+  std::string intLits;    // literals met inside the integer part (written after it)
+  bool grouping = false;  // ',' between integer digit places
   bool hasPoint = false;
-  std::string fracSeq;     // '0'/'#' places and literals after the point, in order
+  std::string fracSeq;  // '0'/'#' places and literals after the point, in order
   bool hasExp = false;
   char expLetter = 'e';
   bool expAlwaysSign = true;  // "e+" shows '+', "e-" only '-'
   std::string expPlaces;
-  std::string suffix;      // literals after the number
+  std::string suffix;  // literals after the number
   bool percent = false;
 };
 
@@ -143,8 +145,10 @@ Pattern parse(std::string_view p) {
     } else if (c == ',') {
       const bool before = !r.intPlaces.empty();
       const bool after = i + 1 < n && isDigitPlace(p[i + 1]);
-      if (before && after) r.grouping = true;
-      else r.intLits += c;
+      if (before && after)
+        r.grouping = true;
+      else
+        r.intLits += c;
     } else if ((c == 'e' || c == 'E') && i + 1 < n && (p[i + 1] == '+' || p[i + 1] == '-')) {
       break;
     } else {
@@ -261,8 +265,10 @@ std::string Format(double v, std::string_view pattern, NumberMarks marks) {
     }
     body = fillInteger(pt, ip, marks) + fillFraction(pt, fp, marks);
     body += pt.expLetter;
-    if (exponent < 0) body += '-';
-    else if (pt.expAlwaysSign) body += '+';
+    if (exponent < 0)
+      body += '-';
+    else if (pt.expAlwaysSign)
+      body += '+';
     std::string ed = std::to_string(std::abs(exponent));
     const auto z = pt.expPlaces.find('0');
     const std::size_t minDigits = z == std::string::npos ? 1 : pt.expPlaces.size() - z;

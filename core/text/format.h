@@ -36,8 +36,10 @@ std::string generalFormatInteger(long long v);
 std::string generalFormatUnsigned(unsigned long long v);
 template <std::integral T>
 std::string generalFormat(T v) {
-  if constexpr (std::is_signed_v<T>) return generalFormatInteger(static_cast<long long>(v));
-  else return generalFormatUnsigned(static_cast<unsigned long long>(v));
+  if constexpr (std::is_signed_v<T>)
+    return generalFormatInteger(static_cast<long long>(v));
+  else
+    return generalFormatUnsigned(static_cast<unsigned long long>(v));
 }
 
 }  // namespace spk

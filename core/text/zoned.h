@@ -16,11 +16,11 @@ class ZonedLine {
   ZonedLine& number(double v);          // sign place, general format, one blank
   ZonedLine& number(float v);           // a stored single: its own shortest form
   template <std::integral T>
-  ZonedLine& number(T v) {              // whole numbers in plain digits
+  ZonedLine& number(T v) {  // whole numbers in plain digits
     return numberInteger(static_cast<long long>(v));
   }
   ZonedLine& numberInteger(long long v);
-  ZonedLine& zone();                    // the "," separator
+  ZonedLine& zone();  // the "," separator
   // ";" writes nothing, so there is no call for it.
   const std::string& str() const { return line_; }
   // The finished line with its line break.

@@ -59,13 +59,15 @@ TEST_P(ValTest, LeadingNumber) {
 }
 INSTANTIATE_TEST_SUITE_P(
     Table, ValTest,
-    ::testing::Values(ValCase{"", 0}, ValCase{"abc", 0}, ValCase{"  12.5", 12.5},
-                      ValCase{"0,5", 0}, ValCase{"1460.8 keV", 1460.8}, ValCase{"-3", -3},
-                      ValCase{"+4.25", 4.25}, ValCase{".5", 0.5}, ValCase{"5.", 5},
-                      ValCase{"1e3", 1000}, ValCase{"2.5E-2", 0.025}, ValCase{"1D2", 100},
-                      ValCase{"1e", 1}, ValCase{"1 000", 1000}, ValCase{"- 7", -7},
-                      ValCase{"1.2.3", 1.2}, ValCase{"12abc", 12}, ValCase{".", 0},
-                      ValCase{"-", 0}, ValCase{"\xc3\xa1" "5", 0}));
+    ::testing::Values(ValCase{"", 0}, ValCase{"abc", 0}, ValCase{"  12.5", 12.5}, ValCase{"0,5", 0},
+                      ValCase{"1460.8 keV", 1460.8}, ValCase{"-3", -3}, ValCase{"+4.25", 4.25},
+                      ValCase{".5", 0.5}, ValCase{"5.", 5}, ValCase{"1e3", 1000},
+                      ValCase{"2.5E-2", 0.025}, ValCase{"1D2", 100}, ValCase{"1e", 1},
+                      ValCase{"1 000", 1000}, ValCase{"- 7", -7}, ValCase{"1.2.3", 1.2},
+                      ValCase{"12abc", 12}, ValCase{".", 0}, ValCase{"-", 0},
+                      ValCase{"\xc3\xa1"
+                              "5",
+                              0}));
 
 // ---------------------------------------------------------------- FieldReader
 
@@ -152,24 +154,23 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{0, "#####0", "0"}, FormatCase{499, "#####0", "499"},
         FormatCase{1234567, "#####0", "1234567"}, FormatCase{2.5, "######0", "3"},
         FormatCase{-2.5, "######0", "-3"}, FormatCase{512, "######0", "512"},
-        FormatCase{0.4, "######0", "0"},
-        FormatCase{1, "###0.00", "1.00"}, FormatCase{608.456, "###0.00", "608.46"},
-        FormatCase{1.005, "###0.00", "1.01"}, FormatCase{-0.001, "###0.00", "-0.00"},
-        FormatCase{5, "###0,00", "005"}, FormatCase{48, "###0,00", "048"},
-        FormatCase{1234, "###0,00", "1,234"}, FormatCase{30000, "###0,00", "30,000"},
-        FormatCase{1234567, "###0,00", "1,234,567"}, FormatCase{0, "###0,00", "000"},
-        FormatCase{1234.56, "########00.0", "1234.6"}, FormatCase{3, "########00.0", "03.0"},
-        FormatCase{12.345, "########0.00", "12.35"}, FormatCase{0, "########0.00", "0.00"},
-        FormatCase{1.23456, "###0.000", "1.235"}, FormatCase{-0.0004, "###0.000", "-0.000"},
-        FormatCase{0.50897, "#.###", ".509"}, FormatCase{2, "#.###", "2."},
-        FormatCase{-137.5, "#.###", "-137.5"}, FormatCase{0.001, "#e+###", "1e-3"},
-        FormatCase{-0.00123, "#e+###", "-1e-3"}, FormatCase{25000, "#e+###", "3e+4"},
-        FormatCase{9.6, "#e+###", "1e+1"}, FormatCase{0.5, "##0.00%", "50.00%"},
-        FormatCase{0.01, "  ##0.00%", "  1.00%"}, FormatCase{400, "0.000", "400.000"},
-        FormatCase{16, "0.000", "16.000"}, FormatCase{0.0004, "0.000", "0.000"},
-        FormatCase{1460.8, "####0.0", "1460.8"}, FormatCase{351.93, "####0.0", "351.9"},
-        FormatCase{12.3, "###0.00  ", "12.30  "}, FormatCase{1000, "######0  ", "1000  "},
-        FormatCase{12345.678, "0.00E+00", "1.23E+04"}));
+        FormatCase{0.4, "######0", "0"}, FormatCase{1, "###0.00", "1.00"},
+        FormatCase{608.456, "###0.00", "608.46"}, FormatCase{1.005, "###0.00", "1.01"},
+        FormatCase{-0.001, "###0.00", "-0.00"}, FormatCase{5, "###0,00", "005"},
+        FormatCase{48, "###0,00", "048"}, FormatCase{1234, "###0,00", "1,234"},
+        FormatCase{30000, "###0,00", "30,000"}, FormatCase{1234567, "###0,00", "1,234,567"},
+        FormatCase{0, "###0,00", "000"}, FormatCase{1234.56, "########00.0", "1234.6"},
+        FormatCase{3, "########00.0", "03.0"}, FormatCase{12.345, "########0.00", "12.35"},
+        FormatCase{0, "########0.00", "0.00"}, FormatCase{1.23456, "###0.000", "1.235"},
+        FormatCase{-0.0004, "###0.000", "-0.000"}, FormatCase{0.50897, "#.###", ".509"},
+        FormatCase{2, "#.###", "2."}, FormatCase{-137.5, "#.###", "-137.5"},
+        FormatCase{0.001, "#e+###", "1e-3"}, FormatCase{-0.00123, "#e+###", "-1e-3"},
+        FormatCase{25000, "#e+###", "3e+4"}, FormatCase{9.6, "#e+###", "1e+1"},
+        FormatCase{0.5, "##0.00%", "50.00%"}, FormatCase{0.01, "  ##0.00%", "  1.00%"},
+        FormatCase{400, "0.000", "400.000"}, FormatCase{16, "0.000", "16.000"},
+        FormatCase{0.0004, "0.000", "0.000"}, FormatCase{1460.8, "####0.0", "1460.8"},
+        FormatCase{351.93, "####0.0", "351.9"}, FormatCase{12.3, "###0.00  ", "12.30  "},
+        FormatCase{1000, "######0  ", "1000  "}, FormatCase{12345.678, "0.00E+00", "1.23E+04"}));
 
 TEST(Format, LocaleMarksFollowThePattern) {
   const NumberMarks de{',', '.'};
@@ -204,15 +205,13 @@ TEST_P(GeneralTest, ShortestForm) {
     EXPECT_EQ(Val(generalFormat(c.v)), c.v);
   }
 }
-INSTANTIATE_TEST_SUITE_P(Table, GeneralTest,
-                         ::testing::Values(GeneralCase{512, "512"}, GeneralCase{0.5, "0.5"},
-                                           GeneralCase{-1.25, "-1.25"},
-                                           GeneralCase{1460.8, "1460.8"}, GeneralCase{0, "0"},
-                                           GeneralCase{-0.0, "0"}, GeneralCase{0.1, "0.1"},
-                                           GeneralCase{1e20, "1E+20"},
-                                           GeneralCase{1.5e-7, "1.5E-07"},
-                                           GeneralCase{0.00015, "0.00015"},
-                                           GeneralCase{123456789012, "123456789012"}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, GeneralTest,
+    ::testing::Values(GeneralCase{512, "512"}, GeneralCase{0.5, "0.5"}, GeneralCase{-1.25, "-1.25"},
+                      GeneralCase{1460.8, "1460.8"}, GeneralCase{0, "0"}, GeneralCase{-0.0, "0"},
+                      GeneralCase{0.1, "0.1"}, GeneralCase{1e20, "1E+20"},
+                      GeneralCase{1.5e-7, "1.5E-07"}, GeneralCase{0.00015, "0.00015"},
+                      GeneralCase{123456789012, "123456789012"}));
 
 TEST(GeneralFormat, FloatUsesItsOwnShortestForm) {
   EXPECT_EQ(generalFormat(0.1f), "0.1");
@@ -244,8 +243,8 @@ TEST(ZonedLine, ZonesStartAtColumnsOf14kPlus1) {
   y.number(1).zone().number(661.66f).text("keV").zone().number(1234.5f).number(35.25f);
   // " 1 " ends at column 3, so 11 blanks lead to column 15; " 661.66 keV"
   // fills columns 15..25, so 3 blanks lead to column 29.
-  EXPECT_EQ(y.str(), " 1 " + std::string(11, ' ') + " 661.66 keV" + std::string(3, ' ') +
-                         " 1234.5  35.25 ");
+  EXPECT_EQ(y.str(),
+            " 1 " + std::string(11, ' ') + " 661.66 keV" + std::string(3, ' ') + " 1234.5  35.25 ");
   // Exactly at a zone start the next zone is taken.
   ZonedLine x;
   x.text(std::string(14, 'a')).zone();
