@@ -1,12 +1,158 @@
 #include "gui/fit_dialog.h"
 
+#include <QFont>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/fitview/fitview.h"
+#include "gui/plot_widget.h"
+
 namespace spk::gui {
 
-// Placeholder until the fit window's widgets land.
+namespace {
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+}  // namespace
+
 FitDialog::FitDialog(Session& session, QWidget* parent) : QDialog(parent), s_(session) {
   setObjectName("Dialog1");
+  setModal(false);  // the main window stays usable while fits are inspected
+  setSizeGripEnabled(true);
+
+  plot_ = new PlotWidget(this);
+  plot_->setObjectName("Picture1");
+  plot_->setMinimumSize(420, 280);
+  plot_->setDisplayList(&s_.dialog1Picture);
+
+  // Lower-limit buttons sit under the left end of the plot, upper-limit
+  // buttons under the right end, so each moves the limit it stands beside.
+  QPushButton* down2 = addButton(2, dialog1::Command2_Click,
+                                 "Alsó határ 10 csatornával lejjebb, újraillesztés");
+  QPushButton* up4 = addButton(4, dialog1::Command4_Click,
+                               "Alsó határ 10 csatornával feljebb, újraillesztés");
+  QPushButton* up6 = addButton(6, dialog1::Command6_Click,
+                               "Alsó határ 10 csatornával feljebb, újraillesztés bővítés nélkül");
+  QPushButton* down7 = addButton(7, dialog1::Command7_Click,
+                                 "Felső határ 10 csatornával lejjebb, újraillesztés bővítés nélkül");
+  QPushButton* down5 = addButton(5, dialog1::Command5_Click,
+                                 "Felső határ 10 csatornával lejjebb, újraillesztés");
+  QPushButton* up3 = addButton(3, dialog1::Command3_Click,
+                               "Felső határ 10 csatornával feljebb, újraillesztés");
+  QPushButton* ok = addButton(1, dialog1::Command1_Click, "Illesztés elfogadása, következő ablak");
+  QPushButton* list = addButton(8, dialog1::Command8_Click,
+                                "Csúcs hozzáírása a csúcslistához, majd elfogadás");
+  ok->setDefault(true);
+
+  // Scale labels around the plot: ymax above it, first and last channel below.
+  QLabel* ymaxLabel = addLabel("Label6");
+  QLabel* xminLabel = addLabel("Label1");
+  QLabel* xmaxLabel = addLabel("Label2");
+  xmaxLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+  auto* plotArea = new QGridLayout;
+  plotArea->addWidget(ymaxLabel, 0, 0, 1, 2);
+  plotArea->addWidget(plot_, 1, 0, 1, 2);
+  plotArea->addWidget(xminLabel, 2, 0);
+  plotArea->addWidget(xmaxLabel, 2, 1);
+  plotArea->setRowStretch(1, 1);
+
+  auto* limits = new QHBoxLayout;
+  limits->addWidget(down2);
+  limits->addWidget(up4);
+  limits->addWidget(up6);
+  limits->addStretch(1);
+  limits->addWidget(down7);
+  limits->addWidget(down5);
+  limits->addWidget(up3);
+  plotArea->addLayout(limits, 3, 0, 1, 2);
+
+  // Results in one column beside the plot: the peak's name first, then its
+  // position and energy, areas, width and the fit's own figures.
+  auto* results = new QVBoxLayout;
+  QLabel* name = addLabel("Label4");
+  QFont bold = name->font();
+  bold.setBold(true);
+  name->setFont(bold);
+  results->addWidget(name);
+  results->addWidget(addLabel("Label15"));
+  auto* rule = new QFrame(this);
+  rule->setFrameShape(QFrame::HLine);
+  rule->setFrameShadow(QFrame::Sunken);
+  results->addWidget(rule);
+  for (const char* n : {"Label3", "Label12", "Label7", "Label11", "Label13", "Label14", "Label5",
+                        "Label9", "Label10", "Label8"})
+    results->addWidget(addLabel(n));
+  results->addStretch(1);
+  results->addWidget(list);
+  results->addWidget(ok);
+
+  auto* top = new QHBoxLayout(this);
+  top->addLayout(plotArea, 1);
+  top->addLayout(results);
+
+  syncFromModel();
 }
 
-void FitDialog::syncFromModel() { setVisible(s_.dialog1.visible); }
+QPushButton* FitDialog::addButton(int number, void (*click)(Session&), const QString& tip) {
+  const QString name = QStringLiteral("Command%1").arg(number);
+  auto* b = new QPushButton(this);
+  b->setObjectName(name);
+  b->setToolTip(tip);
+  b->setAutoDefault(false);
+  connect(b, &QPushButton::clicked, this, [this, click] {
+    click(s_);
+    // The core notifies the main window, which refreshes us; refreshing here
+    // as well keeps the window right when it lives without a main window.
+    syncFromModel();
+  });
+  controls_.insert(name, b);
+  return b;
+}
+
+QLabel* FitDialog::addLabel(const QString& name) {
+  auto* l = new QLabel(this);
+  l->setObjectName(name);
+  l->setTextFormat(Qt::PlainText);  // result texts hold "#" and "<" literally
+  l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  controls_.insert(name, l);
+  return l;
+}
+
+void FitDialog::syncFromModel() {
+  const FormModel& m = s_.dialog1;
+  const QString title = qs(m.title);
+  if (windowTitle() != title) setWindowTitle(title);
+
+  for (auto it = controls_.cbegin(); it != controls_.cend(); ++it) {
+    auto found = m.controls.find(it.key().toStdString());
+    if (found == m.controls.end()) continue;  // the drivers have not set it yet
+    const ControlState& st = found->second;
+    const QString text = qs(st.caption);
+    if (auto* b = qobject_cast<QPushButton*>(it.value())) {
+      if (b->text() != text) b->setText(text);
+    } else if (auto* l = qobject_cast<QLabel*>(it.value())) {
+      if (l->text() != text) l->setText(text);
+    }
+    it.value()->setEnabled(st.enabled);
+    it.value()->setVisible(st.visible);
+  }
+
+  plot_->refresh();
+  setEnabled(m.enabled);
+  if (m.visible && !isVisible()) {
+    show();
+    raise();
+  } else if (!m.visible && isVisible()) {
+    hide();
+  }
+}
+
+void FitDialog::reject() {
+  s_.dialog1.visible = false;
+  QDialog::reject();
+}
 
 }  // namespace spk::gui

@@ -1,10 +1,17 @@
 #pragma once
 // The fit inspection window "Dialog1": a thin Qt view over its core model.
 #include <QDialog>
+#include <QHash>
+#include <QString>
 
 #include "core/session/session.h"
 
+class QLabel;
+class QPushButton;
+
 namespace spk::gui {
+
+class PlotWidget;
 
 class FitDialog : public QDialog {
   Q_OBJECT
@@ -13,8 +20,18 @@ class FitDialog : public QDialog {
   // Copy the core's model (visibility, labels, drawing) onto the widgets.
   void syncFromModel();
 
+ protected:
+  // Closing the window by its frame or Escape hides it in the model too, so
+  // the next refresh does not bring it back.
+  void reject() override;
+
  private:
+  QPushButton* addButton(int number, void (*click)(Session&), const QString& tip);
+  QLabel* addLabel(const QString& name);
+
   Session& s_;
+  PlotWidget* plot_ = nullptr;
+  QHash<QString, QWidget*> controls_;
 };
 
 }  // namespace spk::gui
