@@ -1,0 +1,60 @@
+// spektrum: the desktop program. Opens the spectrum file given as its only
+// argument, if any.
+#include <QApplication>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/io/spectrum_import.h"
+#include "core/session/platform.h"
+#include "core/session/session.h"
+#include "gui/main_window.h"
+#include "gui/qt_ui.h"
+
+namespace {
+
+bool set(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  // Without a display Qt would abort with a cryptic plugin error; say what to do instead.
+  if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("QT_QPA_PLATFORM")) {
+    std::fprintf(stderr,
+                 "spektrum: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
+                 "Run it under a virtual display:  xvfb-run -a spektrum FILE\n"
+                 "or without any window system:    QT_QPA_PLATFORM=offscreen spektrum FILE\n"
+                 "For batch work without windows use spektrum-cli.\n");
+    return 1;
+  }
+
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("spektrum");
+  QApplication::setApplicationDisplayName("Spektrum");
+
+  spk::platform::setProgramFolder(QApplication::applicationDirPath().toStdString());
+  const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+  if (!desktop.isEmpty()) spk::platform::setDesktopFolder(desktop.toStdString());
+
+  spk::gui::QtUi ui;
+  spk::Session session(&ui);
+  spk::gui::MainWindow window(session);
+  ui.setMainWindow(&window);
+  window.show();
+
+  const QStringList args = QApplication::arguments();
+  if (args.size() > 1) {
+    // As if the folder and the name had been typed into the two boxes: the
+    // change of the name reads the file.
+    const QFileInfo file(args.at(1));
+    spk::form1::setText1(session, (file.absolutePath() + "/").toStdString());
+    spk::form1::setText2(session, file.fileName().toStdString());
+    window.refresh("Form1");
+  }
+  if (session.ended) return 0;
+  return QApplication::exec();
+}

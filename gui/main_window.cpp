@@ -1,0 +1,434 @@
+#include "gui/main_window.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include "core/io/chooser.h"
+#include "core/io/spectrum_import.h"
+#include "core/navigation/navigation.h"
+#include "core/plot/spectrum_plot.h"
+#include "gui/chooser_dialog.h"
+#include "gui/fit_dialog.h"
+#include "gui/flags.h"
+#include "gui/plot_widget.h"
+
+namespace spk::gui {
+
+namespace {
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+// Menu and button captions are plain text: a file name with "&" in it must
+// not turn into a keyboard shortcut.
+QString plainMnemonic(const QString& text) {
+  QString t = text;
+  return t.replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+
+void applyBackColour(QWidget* w, const std::optional<std::uint32_t>& colour) {
+  const bool had = w->property("spkBackColour").isValid();
+  if (!colour) {
+    if (had) {
+      w->setProperty("spkBackColour", QVariant());
+      w->setPalette(QPalette());
+      w->setAutoFillBackground(false);
+    }
+    return;
+  }
+  const QColor c(QRgb(0xff000000u | *colour));
+  if (had && w->property("spkBackColour").toUInt() == *colour) return;
+  w->setProperty("spkBackColour", *colour);
+  QPalette pal = w->palette();
+  pal.setColor(QPalette::Button, c);
+  pal.setColor(QPalette::Window, c);
+  w->setPalette(pal);
+  if (!qobject_cast<QPushButton*>(w)) w->setAutoFillBackground(true);
+}
+
+void applyShown(QWidget* w, const ControlState& st) {
+  if (w->isEnabled() != st.enabled) w->setEnabled(st.enabled);
+  if (w->isHidden() == st.visible) w->setVisible(st.visible);
+}
+
+// The flag buttons and the language each one picks.
+struct FlagButton {
+  const char* name;
+  FlagLanguage lang;
+  const char* menuItem;  // the menu item of the same language, for the tooltip
+};
+constexpr FlagButton kFlagButtons[] = {
+    {"Command12", FlagLanguage::English, "ang"},    {"Command13", FlagLanguage::Portuguese, "portu"},
+    {"Command14", FlagLanguage::Hungarian, "hung"}, {"Command15", FlagLanguage::Swahili, "swahil"},
+    {"Command16", FlagLanguage::Spanish, "espan"},  {"Command17", FlagLanguage::Russian, "russn"},
+    {"Command18", FlagLanguage::Arabic, "arabic"}};
+
+constexpr const char* kLanguageItems[] = {"hung", "ang", "portu", "swahil", "espan", "russn", "arabic"};
+
+using Handler = void (*)(Session&);
+
+// The buttons beside the plot and what each one does.
+struct ButtonHandler {
+  const char* name;
+  Handler handler;
+};
+constexpr ButtonHandler kButtons[] = {
+    {"Command1", form1::Command1_Click},   {"Command2", form1::Command2_Click},
+    {"Command3", form1::Command3_Click},   {"Command4", form1::Command4_Click},
+    {"Command5", form1::Command5_Click},   {"Command6", form1::Command6_Click},
+    {"Command7", form1::Command7_Click},   {"Command8", form1::Command8_Click},
+    {"Command9", form1::Command9_Click},   {"Command10", form1::Command10_Click},
+    {"Command11", form1::Command11_Click},
+};
+
+// Menu items whose commands exist in the core; the other items are wired by
+// the windows that own their commands.
+constexpr ButtonHandler kMenuItems[] = {
+    {"adatbe", form1::adatbe_Click},
+    {"ohfilebe", form1::ohfilebe_Click},
+    {"nfsc", form1::nfsc_Click},
+};
+
+}  // namespace
+
+MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent), s_(session) {
+  setObjectName("Form1");
+  buildMenus();
+  setCentralWidget(buildControls());
+  wire();
+  registerWindow("Dialog", [this] { chooserDialog()->syncFromModel(); });
+  registerWindow("Dialog1", [this] { fitDialog()->syncFromModel(); });
+  resize(1200, 800);
+  syncForm1();
+}
+
+// ---------------------------------------------------------------- building
+
+QAction* MainWindow::addItem(QMenu* menu, const char* name) {
+  auto* a = new QAction(this);
+  a->setObjectName(name);
+  if (menu)
+    menu->addAction(a);
+  else
+    menuBar()->addAction(a);
+  controls_.insert(name, a);
+  return a;
+}
+
+QPushButton* MainWindow::addButton(const char* name) {
+  auto* b = new QPushButton(this);
+  b->setObjectName(name);
+  b->setAutoDefault(false);
+  controls_.insert(name, b);
+  return b;
+}
+
+void MainWindow::buildMenus() {
+  QMenuBar* bar = menuBar();
+  auto menu = [&](const char* name) {
+    auto* m = new QMenu(this);
+    m->setObjectName(name);
+    bar->addMenu(m);
+    controls_.insert(name, m);
+    return m;
+  };
+  QMenu* adatok = menu("adatok");
+  addItem(adatok, "adatbe");
+  addItem(adatok, "ohfilebe");
+
+  QMenu* enerfit = menu("enerfit");
+  for (const char* n : {"linpar", "alt2"}) addItem(enerfit, n);
+  enerfit->addSeparator();
+  for (const char* n : {"uecal", "uthcal", "csakuran", "thkecal", "annk", "europiumst", "mutasd"})
+    addItem(enerfit, n);
+  enerfit->addSeparator();
+  addItem(enerfit, "nfsc");
+
+  QMenu* fit1g = menu("fit1g");
+  for (const char* n : {"cster", "egygausfit", "egygausnocal"}) addItem(fit1g, n);
+
+  addItem(nullptr, "csucslis");
+  addItem(nullptr, "fileanal");
+
+  QMenu* nyelvek = menu("nyelvek");
+  for (const char* n : kLanguageItems) addItem(nyelvek, n);
+
+  QMenu* helpk = menu("helpk");
+  addItem(helpk, "anahelp");
+
+  addItem(nullptr, "progvege");
+}
+
+QWidget* MainWindow::buildControls() {
+  auto* central = new QWidget(this);
+  central->setObjectName("Form1Area");
+
+  auto label = [&](const char* name, const QString& tip, bool readout) {
+    auto* l = new QLabel(central);
+    l->setObjectName(name);
+    l->setTextFormat(Qt::PlainText);
+    l->setToolTip(tip);
+    if (readout) {
+      l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+      l->setMinimumWidth(90);
+      l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
+    controls_.insert(name, l);
+    return l;
+  };
+
+  // Folder and file name of the spectrum.
+  text1_ = new QLineEdit(central);
+  text1_->setObjectName("Text1");
+  text1_->setToolTip(tr("Folder of the spectrum file"));
+  controls_.insert("Text1", text1_);
+  text2_ = new QLineEdit(central);
+  text2_->setObjectName("Text2");
+  text2_->setToolTip(tr("File name of the spectrum; a change reads it"));
+  controls_.insert("Text2", text2_);
+  auto* files = new QHBoxLayout;
+  files->addWidget(text1_, 3);
+  files->addWidget(text2_, 2);
+  files->addWidget(label("Label9", tr("Channels of the spectrum"), false));
+  files->addWidget(label("Label8", tr("Analysis job file"), false), 1);
+
+  plot_ = new PlotWidget(central);
+  plot_->setObjectName("Picture1");
+  plot_->setDisplayList(&s_.picture1);
+
+  // Read-outs under the plot: markers, then channel, energy and counts at the cursor.
+  auto* readouts = new QHBoxLayout;
+  readouts->addWidget(label("Label1", tr("Left marker channel"), true));
+  readouts->addWidget(label("Label2", tr("Right marker channel"), true));
+  readouts->addSpacing(24);
+  readouts->addWidget(label("Label7", tr("Channel under the cursor"), true));
+  readouts->addWidget(label("Label4", tr("Energy under the cursor (keV)"), true));
+  readouts->addWidget(label("Label5", tr("Counts under the cursor"), true));
+  readouts->addStretch(1);
+
+  auto* left = new QVBoxLayout;
+  left->addLayout(files);
+  left->addWidget(plot_, 1);
+  left->addLayout(readouts);
+
+  // The button column.
+  auto* side = new QVBoxLayout;
+  side->addWidget(addButton("Command1"));
+  side->addWidget(addButton("Command2"));
+  auto* scale = new QHBoxLayout;
+  scale->addWidget(label("Label3", QString(), false));
+  QLabel* ymax = label("Label6", tr("Shown maximum"), true);
+  scale->addWidget(ymax, 1);
+  side->addSpacing(6);
+  side->addLayout(scale);
+  auto* yButtons = new QHBoxLayout;
+  for (const char* n : {"Command3", "Command4", "Command5"}) yButtons->addWidget(addButton(n));
+  side->addLayout(yButtons);
+  side->addSpacing(6);
+  auto* paging = new QGridLayout;
+  paging->addWidget(addButton("Command7"), 0, 0);
+  paging->addWidget(addButton("Command6"), 0, 1);
+  paging->addWidget(addButton("Command9"), 1, 0);
+  paging->addWidget(addButton("Command8"), 1, 1);
+  side->addLayout(paging);
+  side->addSpacing(6);
+  side->addWidget(addButton("Command10"));
+  side->addWidget(addButton("Command11"));
+  side->addSpacing(6);
+
+  auto* flags = new QGridLayout;
+  int i = 0;
+  for (const FlagButton& f : kFlagButtons) {
+    QPushButton* b = addButton(f.name);
+    b->setIcon(flagIcon(f.lang));
+    b->setIconSize(QSize(32, 20));
+    b->setMinimumHeight(30);
+    flags->addWidget(b, i / 4, i % 4);
+    ++i;
+  }
+  side->addLayout(flags);
+  side->addSpacing(6);
+
+  list1_ = new QListWidget(central);
+  list1_->setObjectName("List1");
+  controls_.insert("List1", list1_);
+  side->addWidget(list1_, 1);
+
+  auto* sideBox = new QWidget(central);
+  sideBox->setLayout(side);
+  sideBox->setFixedWidth(250);
+  side->setContentsMargins(0, 0, 0, 0);
+
+  auto* root = new QHBoxLayout(central);
+  root->addLayout(left, 1);
+  root->addWidget(sideBox);
+  return central;
+}
+
+void MainWindow::wire() {
+  for (const ButtonHandler& b : kButtons) {
+    const Handler h = b.handler;
+    connect(static_cast<QPushButton*>(controls_.value(b.name)), &QPushButton::clicked, this,
+            [this, h] { run(h); });
+  }
+  for (const ButtonHandler& m : kMenuItems) {
+    const Handler h = m.handler;
+    connect(static_cast<QAction*>(controls_.value(m.name)), &QAction::triggered, this,
+            [this, h] { run(h); });
+  }
+  connect(static_cast<QAction*>(controls_.value("progvege")), &QAction::triggered, this,
+          [this] { run([](Session& s) { s.progvege_Click(); }); });
+
+  for (int lang = 1; lang <= 7; ++lang) {
+    connect(static_cast<QAction*>(controls_.value(kLanguageItems[lang - 1])), &QAction::triggered,
+            this, [this, lang] { chooseLanguage(lang); });
+  }
+  for (const FlagButton& f : kFlagButtons) {
+    const int lang = static_cast<int>(f.lang);
+    connect(static_cast<QPushButton*>(controls_.value(f.name)), &QPushButton::clicked, this,
+            [this, lang] { chooseLanguage(lang); });
+  }
+
+  connect(text1_, &QLineEdit::textChanged, this,
+          [this](const QString& t) { run([t](Session& s) { form1::setText1(s, t.toStdString()); }); });
+  connect(text2_, &QLineEdit::textChanged, this,
+          [this](const QString& t) { run([t](Session& s) { form1::setText2(s, t.toStdString()); }); });
+
+  connect(plot_, &PlotWidget::mouseMoved, this, [this](int button, double x, double y) {
+    run([=](Session& s) { form1::Picture1_MouseMove(s, button, x, y); });
+  });
+  connect(plot_, &PlotWidget::mousePressed, this, [this](int button, double x, double y) {
+    run([=](Session& s) { form1::Picture1_MouseDown(s, button, x, y); });
+  });
+  connect(plot_, &PlotWidget::doubleClicked, this,
+          [this](int, double, double) { run(form1::Picture1_DblClick); });
+}
+
+void MainWindow::chooseLanguage(int lang) {
+  // The caption tables switch the window once the core offers the switch;
+  // until then the flags and menu items only exist.
+  (void)lang;
+}
+
+void MainWindow::run(const std::function<void(Session&)>& handler) {
+  if (s_.ended) return;
+  handler(s_);
+  // Show what the handler changed even where it did not announce it.
+  if (!s_.ended) syncForm1();
+}
+
+// ---------------------------------------------------------------- views
+
+void MainWindow::registerWindow(const std::string& name, std::function<void()> sync) {
+  windows_[name] = std::move(sync);
+}
+
+ChooserDialog* MainWindow::chooserDialog() {
+  if (!chooser_) chooser_ = new ChooserDialog(s_, this);
+  return chooser_;
+}
+
+FitDialog* MainWindow::fitDialog() {
+  if (!fitDialog_) fitDialog_ = new FitDialog(s_, this);
+  return fitDialog_;
+}
+
+void MainWindow::refresh(const std::string& window) {
+  if (window == "Form1") {
+    syncForm1();
+    return;
+  }
+  auto it = windows_.find(window);
+  if (it != windows_.end() && it->second) it->second();
+}
+
+void MainWindow::syncForm1() {
+  const FormModel& f = s_.form1;
+  if (windowTitle() != qs(f.title)) setWindowTitle(qs(f.title));
+
+  for (const auto& [name, st] : f.controls) {
+    QObject* o = controls_.value(qs(name));
+    if (!o) continue;  // Line1/Line2 live in the plot
+    const QString text = qs(st.caption);
+    if (auto* a = qobject_cast<QAction*>(o)) {
+      if (a->text() != plainMnemonic(text)) a->setText(plainMnemonic(text));
+      a->setEnabled(st.enabled);
+      a->setVisible(st.visible);
+    } else if (auto* m = qobject_cast<QMenu*>(o)) {
+      if (m->title() != plainMnemonic(text)) m->setTitle(plainMnemonic(text));
+      m->menuAction()->setEnabled(st.enabled);
+      m->menuAction()->setVisible(st.visible);
+    } else if (auto* e = qobject_cast<QLineEdit*>(o)) {
+      // Copying the model back must not count as the user's change.
+      if (e->text() != text) {
+        const QSignalBlocker block(e);
+        e->setText(text);
+      }
+      applyShown(e, st);
+    } else if (auto* b = qobject_cast<QPushButton*>(o)) {
+      if (b->text() != plainMnemonic(text)) b->setText(plainMnemonic(text));
+      applyShown(b, st);
+      applyBackColour(b, st.backColour);
+    } else if (auto* l = qobject_cast<QLabel*>(o)) {
+      if (l->text() != text) l->setText(text);
+      applyShown(l, st);
+      applyBackColour(l, st.backColour);
+    } else if (auto* w = qobject_cast<QWidget*>(o)) {
+      applyShown(w, st);
+    }
+  }
+  // The flags show which language they pick.
+  for (const FlagButton& fb : kFlagButtons) {
+    auto it = f.controls.find(fb.menuItem);
+    if (it != f.controls.end()) controls_.value(fb.name)->setProperty("toolTip", qs(it->second.caption));
+  }
+
+  syncList1();
+  auto shown = [&](const char* n) {
+    auto it = f.controls.find(n);
+    return it != f.controls.end() && it->second.visible;
+  };
+  plot_->setMarkerLine("Line1", s_.line1X, shown("Line1"));
+  plot_->setMarkerLine("Line2", s_.line2X, shown("Line2"));
+  plot_->refresh();
+}
+
+void MainWindow::syncList1() {
+  const auto& lines = s_.list1;
+  bool same = list1_->count() == static_cast<int>(lines.size());
+  for (int i = 0; same && i < list1_->count(); ++i)
+    same = list1_->item(i)->text() == qs(lines[static_cast<std::size_t>(i)]);
+  if (same) return;
+  list1_->clear();
+  for (const std::string& l : lines) list1_->addItem(qs(l));
+  list1_->scrollToBottom();
+}
+
+// ---------------------------------------------------------------- events
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  // Closing the main window ends the program without a question.
+  if (!s_.ended) s_.Form_Unload();
+  for (QWidget* w : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    if (w->isWindow()) w->close();
+  event->accept();
+}
+
+void MainWindow::mouseDoubleClickEvent(QMouseEvent* event) {
+  // Only double-clicks that no control took reach the window: its background.
+  run(form1::Form_DblClick);
+  event->accept();
+}
+
+}  // namespace spk::gui

@@ -1,0 +1,69 @@
+#pragma once
+// The main window "Form1": menus, buttons, text boxes, labels, the plot and
+// the list box. It forwards every event to the core and copies the core's
+// model of the window back onto the widgets.
+#include <QHash>
+#include <QMainWindow>
+#include <QString>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "core/session/session.h"
+
+class QAction;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPushButton;
+
+namespace spk::gui {
+
+class ChooserDialog;
+class FitDialog;
+class PlotWidget;
+
+class MainWindow : public QMainWindow {
+  Q_OBJECT
+ public:
+  explicit MainWindow(Session& session, QWidget* parent = nullptr);
+
+  // Copy the model of one window onto its widgets: "Form1" is this window,
+  // "Dialog" the file chooser, "Dialog1" the fit window, others as registered.
+  void refresh(const std::string& window);
+  // Let another window be refreshed by name (created lazily by make).
+  void registerWindow(const std::string& name, std::function<void()> sync);
+
+  Session& session() { return s_; }
+  PlotWidget* plot() const { return plot_; }
+  ChooserDialog* chooserDialog();
+  FitDialog* fitDialog();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+ private:
+  void buildMenus();
+  QWidget* buildControls();
+  QAction* addItem(QMenu* menu, const char* name);
+  QPushButton* addButton(const char* name);
+  void wire();
+  void chooseLanguage(int lang);
+  void syncForm1();
+  void syncList1();
+  // Run a core handler unless the program has already ended.
+  void run(const std::function<void(Session&)>& handler);
+
+  Session& s_;
+  PlotWidget* plot_ = nullptr;
+  QLineEdit* text1_ = nullptr;
+  QLineEdit* text2_ = nullptr;
+  QListWidget* list1_ = nullptr;
+  ChooserDialog* chooser_ = nullptr;
+  FitDialog* fitDialog_ = nullptr;
+  QHash<QString, QObject*> controls_;  // every control of the model by object name
+  std::map<std::string, std::function<void()>> windows_;
+};
+
+}  // namespace spk::gui

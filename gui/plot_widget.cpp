@@ -1,0 +1,121 @@
+#include "gui/plot_widget.h"
+
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <cmath>
+
+namespace spk::gui {
+
+namespace {
+int systemButton(Qt::MouseButton b) {
+  switch (b) {
+    case Qt::LeftButton: return 1;
+    case Qt::RightButton: return 2;
+    case Qt::MiddleButton: return 4;
+    default: return 0;
+  }
+}
+
+int systemButtons(Qt::MouseButtons bs) {
+  return (bs & Qt::LeftButton ? 1 : 0) | (bs & Qt::RightButton ? 2 : 0) |
+         (bs & Qt::MiddleButton ? 4 : 0);
+}
+}  // namespace
+
+PlotWidget::PlotWidget(QWidget* parent) : QFrame(parent) {
+  setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+  setMouseTracking(true);  // the cursor read-out follows the mouse without a button held
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setMinimumSize(200, 150);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+void PlotWidget::setDisplayList(const DisplayList* list) {
+  list_ = list;
+  paintedRevision_ = ~std::uint64_t{0};
+  refresh();
+}
+
+void PlotWidget::refresh() {
+  if (list_ && list_->revision() != paintedRevision_) update();
+  placeMarkers();
+}
+
+PlotMapping PlotWidget::mapping() const {
+  return PlotMapping(list_ ? list_->scale() : UserScale{}, QRectF(contentsRect()));
+}
+
+PlotColours PlotWidget::colours() const {
+  return {palette().color(QPalette::WindowText), palette().color(QPalette::Window)};
+}
+
+void PlotWidget::setMarkerLine(const QString& name, double userX, bool visible, QColor colour) {
+  Marker& m = markers_[name];
+  if (!m.frame) {
+    m.frame = new QFrame(this);
+    m.frame->setObjectName(name);
+    m.frame->setAutoFillBackground(true);
+    // The line is only a picture; the mouse belongs to the plot under it.
+    m.frame->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QPalette pal = m.frame->palette();
+    pal.setColor(QPalette::Window, colour);
+    m.frame->setPalette(pal);
+    m.frame->hide();
+  }
+  m.x = userX;
+  m.visible = visible;
+  placeMarkers();
+}
+
+void PlotWidget::placeMarkers() {
+  const PlotMapping map = mapping();
+  const QRect area = contentsRect();
+  for (Marker& m : markers_) {
+    const double px = map.toPixelX(m.x);
+    const bool inside = std::isfinite(px) && px >= area.left() - 1 && px <= area.right() + 1;
+    if (inside) m.frame->setGeometry(static_cast<int>(std::floor(px)), area.top(), 1, area.height());
+    m.frame->setVisible(m.visible && inside);
+  }
+}
+
+void PlotWidget::paintEvent(QPaintEvent* event) {
+  QFrame::paintEvent(event);  // the frame
+  QPainter p(this);
+  const QRectF area(contentsRect());
+  if (list_) {
+    paintDisplayList(p, *list_, area, colours());
+    paintedRevision_ = list_->revision();
+  } else {
+    p.fillRect(area, colours().background);
+  }
+}
+
+void PlotWidget::resizeEvent(QResizeEvent* event) {
+  QFrame::resizeEvent(event);
+  placeMarkers();
+}
+
+void PlotWidget::mouseMoveEvent(QMouseEvent* event) {
+  const PlotMapping map = mapping();
+  const QPointF pos = event->position();
+  emit mouseMoved(systemButtons(event->buttons()), map.toUserX(pos.x()), map.toUserY(pos.y()));
+}
+
+void PlotWidget::mousePressEvent(QMouseEvent* event) {
+  const PlotMapping map = mapping();
+  const QPointF pos = event->position();
+  emit mousePressed(systemButton(event->button()), map.toUserX(pos.x()), map.toUserY(pos.y()));
+}
+
+void PlotWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+  const PlotMapping map = mapping();
+  const QPointF pos = event->position();
+  const double x = map.toUserX(pos.x()), y = map.toUserY(pos.y());
+  // A real pointer always moves onto the spot before it clicks; report that
+  // position first so the double-click acts on the channel under the pointer.
+  emit mouseMoved(0, x, y);
+  emit doubleClicked(systemButton(event->button()), x, y);
+}
+
+}  // namespace spk::gui

@@ -1,0 +1,59 @@
+#pragma once
+// A plot area: paints a recorded drawing in its user coordinate system, shows
+// named vertical marker lines over it and reports the mouse in user units.
+#include <QFrame>
+#include <QHash>
+#include <QString>
+#include <cstdint>
+
+#include "core/draw/display_list.h"
+#include "gui/plot_paint.h"
+
+namespace spk::gui {
+
+class PlotWidget : public QFrame {
+  Q_OBJECT
+ public:
+  explicit PlotWidget(QWidget* parent = nullptr);
+
+  // The drawing to show; it belongs to the session and outlives the widget.
+  void setDisplayList(const DisplayList* list);
+  // Repaint if the drawing changed since the last paint, and re-place markers.
+  void refresh();
+
+  // A vertical line at user x over the whole height of the area, as a child
+  // widget with that object name (created on first use).
+  void setMarkerLine(const QString& name, double userX, bool visible, QColor colour = Qt::red);
+
+  // Current coordinate mapping of the drawing area (inside the frame).
+  PlotMapping mapping() const;
+  PlotColours colours() const;
+
+ signals:
+  // button as the system counts them: 1 left, 2 right, 4 middle (for moves,
+  // the sum of the held buttons); x and y in user units.
+  void mouseMoved(int button, double x, double y);
+  void mousePressed(int button, double x, double y);
+  void doubleClicked(int button, double x, double y);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+ private:
+  struct Marker {
+    QFrame* frame = nullptr;
+    double x = 0;
+    bool visible = false;
+  };
+  void placeMarkers();
+
+  const DisplayList* list_ = nullptr;
+  std::uint64_t paintedRevision_ = ~std::uint64_t{0};
+  QHash<QString, Marker> markers_;
+};
+
+}  // namespace spk::gui
