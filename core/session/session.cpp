@@ -11,9 +11,11 @@ void Session::setUi(Ui* ui) { ui_ = ui ? ui : &silent_; }
 
 void Session::reset() {
   Ui* keep = ui_;
+  auto keepAnalizis = std::move(analizis);
   // All storage starts zeroed; the start-up sequence then sets its values.
   *this = Session(Uninitialised{});
   ui_ = keep;
+  analizis = std::move(keepAnalizis);
 
   spectrumCounts.assign(kMaxChannel + 1, 0);
   overlaySpectraStore.assign(static_cast<std::size_t>(kOverlaySlots + 1) * (kMaxChannel + 1), 0);

@@ -5,6 +5,7 @@
 // (the constructor runs the main window's start-up sequence).
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,9 @@ class Session {
   std::int16_t displayMode = 1;
   std::string jobFolder;
   std::string jobFileName;
+  // The analysis job started when the chooser confirms a "*.ana" file; set by
+  // whoever provides the job run. Wiring, not state: reset() keeps it.
+  std::function<void(Session&)> analizis;
 
   // ---- peak list file of the fit inspection window
   std::int16_t peakListCounter = 0;

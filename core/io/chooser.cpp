@@ -1,0 +1,362 @@
+#include "core/io/chooser.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string_view>
+#include <system_error>
+
+#include "core/io/spectrum_import.h"
+#include "core/session/platform.h"
+#include "core/text/fields.h"
+
+namespace spk {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kLosesData = "Az eddigi spektrum adatai és illesztései elvesznek!";
+constexpr const char* kNoSelection = "Nincs kiválasztott fájl";
+constexpr const char* kNoDesktop = "Az asztal mappája nem található";
+constexpr const char* kOwnFolderHelp =
+    "A mappanev.txt fájlban lehet megadni a kiindulási mappa nevét, ahol az adatfájlokat keresi a "
+    "'kalvor'. Abban a mappában legyen a mappanev.txt, ahol maga a 'kalvor' program.";
+constexpr const char* kOwnFolderMissing = "A mappanev.txt-ben megadott mappa nem létezik";
+constexpr const char* kCannotStore = "Nincs meg a mappanev.txt";
+constexpr const char* kFolderFile = "mappanev.txt";
+// "Saját mappa" turns light orange (red 255, green 224, blue 192) once the own folder is set.
+constexpr std::uint32_t kOwnFolderColour = 0xFFE0C0;
+
+constexpr std::array<const char*, 3> kComboItems = {"*.spm", "*.mca", "*.xds"};
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// '*' any run of characters, '?' one character; letters compare without case,
+// as the file lists of the system do.
+bool globMatch(std::string_view pattern, std::string_view name) {
+  std::size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
+  auto same = [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+  };
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || same(pattern[p], name[n]))) {
+      ++p;
+      ++n;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      starP = p++;
+      starN = n;
+    } else if (starP != std::string_view::npos) {
+      p = starP + 1;
+      n = ++starN;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+// A pattern may list several globs separated by ';' ("*.spm;*.mca").
+bool patternMatches(const std::string& pattern, const std::string& name) {
+  std::size_t start = 0;
+  while (start <= pattern.size()) {
+    std::size_t end = pattern.find(';', start);
+    if (end == std::string::npos) end = pattern.size();
+    std::string_view one(pattern.data() + start, end - start);
+    while (!one.empty() && one.front() == ' ') one.remove_prefix(1);
+    while (!one.empty() && one.back() == ' ') one.remove_suffix(1);
+    if (!one.empty() && globMatch(one, name)) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+bool isSpectrumPattern(const std::string& pattern) {
+  const std::string p = lower(pattern);
+  return p == "*.xds" || p == "*.mca" || p == "*.spm";
+}
+
+bool isJobPattern(const std::string& pattern) { return lower(pattern) == "*.ana"; }
+
+// The folder as the main window and the job show it: with one separator at the
+// end, and the root alone rather than doubled.
+std::string folderWithSeparator(const std::string& folder) {
+  std::string text = folder + platform::kSeparator;
+  if (text.size() >= 2 && text[text.size() - 1] == platform::kSeparator &&
+      text[text.size() - 2] == platform::kSeparator)
+    text = folder;
+  return text;
+}
+
+// Absolute, without "." and ".." steps, and without a trailing separator
+// unless it is the root itself.
+std::string normaliseFolder(const std::string& folder) {
+  std::error_code ec;
+  fs::path p = fs::absolute(fs::path(folder), ec);
+  if (ec) p = fs::path(folder);
+  std::string text = p.lexically_normal().string();
+  while (text.size() > 1 && text.back() == platform::kSeparator) text.pop_back();
+  return text;
+}
+
+bool folderExists(const std::string& folder) {
+  if (folder.empty()) return false;
+  std::error_code ec;
+  return fs::is_directory(fs::path(folder), ec);
+}
+
+// A drive line written on a system with drive letters ("c:", "d:\") names
+// nothing here; it is passed over instead of refused.
+bool driveHasNoMeaning(const std::string& drive) {
+  if (drive.empty()) return true;
+  const bool letter = std::isalpha(static_cast<unsigned char>(drive[0])) != 0;
+  return letter && drive.size() >= 2 && drive[1] == ':' &&
+         (drive.size() == 2 || (drive.size() == 3 && (drive[2] == '\\' || drive[2] == '/')));
+}
+
+// True when folder lies on (below or at) the mount point drive.
+bool folderOnDrive(const std::string& folder, const std::string& drive) {
+  if (drive == "/") return !folder.empty() && folder.front() == '/';
+  return folder == drive ||
+         (folder.size() > drive.size() && folder.compare(0, drive.size(), drive) == 0 &&
+          folder[drive.size()] == platform::kSeparator);
+}
+
+std::string folderFilePath() {
+  std::string dir = platform::programFolder();
+  if (dir.empty() || dir.back() != platform::kSeparator) dir += platform::kSeparator;
+  return dir + kFolderFile;
+}
+
+struct OwnFolder {
+  std::string drive;
+  std::string folder;
+};
+
+// The two lines of "mappanev.txt", each taken as one field of the comma
+// convention; nullopt when the file cannot be opened or has no second line.
+std::optional<OwnFolder> readOwnFolder() {
+  std::ifstream in(folderFilePath(), std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream buf;
+  buf << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  const std::string data = buf.str();
+
+  std::vector<std::string> lines;
+  std::size_t pos = 0;
+  while (pos < data.size() && lines.size() < 2) {
+    std::size_t e = pos;
+    while (e < data.size() && data[e] != '\r' && data[e] != '\n') ++e;
+    lines.emplace_back(data.substr(pos, e - pos));
+    if (e < data.size() && data[e] == '\r') ++e;
+    if (e < data.size() && data[e] == '\n') ++e;
+    pos = e;
+  }
+  if (lines.size() < 2) return std::nullopt;
+  OwnFolder own;
+  own.drive = FieldReader(lines[0]).readText();
+  own.folder = FieldReader(lines[1]).readText();
+  return own;
+}
+
+// Sets the chooser's drive and folder only when both are accepted, so a
+// refused line leaves the chooser where it was.
+bool applyOwnFolder(Session& s, const OwnFolder& own) {
+  const bool useDrive = !driveHasNoMeaning(own.drive);
+  if (useDrive && !folderExists(own.drive)) return false;
+  if (!folderExists(own.folder)) return false;
+  if (useDrive && !chooser::Drive1_Change(s, own.drive)) return false;
+  return chooser::Dir1_Change(s, own.folder);
+}
+
+void setChooserShown(Session& s, bool shown) {
+  s.dialog.visible = shown;
+  s.dialog.enabled = shown;
+  s.notify("Dialog");
+}
+
+const std::string& extensionLabel(const Session& s) {
+  static const std::string none;
+  if (s.langIndex < 0 || s.langIndex >= static_cast<int>(s.extensionsLabel.size())) return none;
+  return s.extensionsLabel[static_cast<std::size_t>(s.langIndex)][0];
+}
+
+}  // namespace
+
+namespace form1 {
+
+void adatbe_Click(Session& s) {
+  if (s.spectrumLoaded == 1 && s.ui().message(kLosesData, Buttons::OkCancel) != Answer::Ok) return;
+  s.peakListCounter = 0;
+  setChooserShown(s, true);
+}
+
+void Command11_Click(Session& s) {
+  const auto own = readOwnFolder();
+  if (!own) {
+    s.ui().message(kOwnFolderHelp, Buttons::Ok);
+    return;
+  }
+  if (!applyOwnFolder(s, *own)) {
+    s.ui().message(kOwnFolderMissing, Buttons::Ok);
+    return;
+  }
+  s.form1["Command11"].backColour = kOwnFolderColour;
+  s.notify("Form1");
+}
+
+}  // namespace form1
+
+namespace chooser {
+
+void Form_Activate(Session& s) {
+  s.dialog["Text1"].caption = extensionLabel(s) + s.chooser.pattern;
+  s.notify("Dialog");
+}
+
+void Combo1_Click(Session& s, int position) {
+  if (position < 0 || position >= static_cast<int>(kComboItems.size())) return;
+  s.chooser.comboIndex = position;
+  s.chooser.pattern = kComboItems[static_cast<std::size_t>(position)];
+  s.dialog["Combo1"].caption = s.chooser.pattern;
+  s.fileType = s.chooser.typeNames[static_cast<std::size_t>(position) + 1];
+  if (s.langIndex > 0) s.dialog["Text1"].caption = extensionLabel(s) + s.fileType;
+  s.notify("Dialog");
+}
+
+bool Drive1_Change(Session& s, const std::string& drive) {
+  if (!folderExists(drive)) return false;
+  const std::string root = normaliseFolder(drive);
+  s.chooser.drive = root;
+  // Like a drive's own current folder: stay where we are when the folder lies
+  // on that drive, else go to the drive's top.
+  if (!folderOnDrive(s.chooser.folder, root)) {
+    s.chooser.folder = root;
+    s.chooser.selectedFile.clear();
+  }
+  s.notify("Dialog");
+  return true;
+}
+
+bool Dir1_Change(Session& s, const std::string& folder) {
+  if (!folderExists(folder)) return false;
+  const std::string target = normaliseFolder(folder);
+  if (target != s.chooser.folder) {
+    s.chooser.folder = target;
+    s.chooser.selectedFile.clear();
+  }
+  if (!folderOnDrive(target, s.chooser.drive)) s.chooser.drive = platform::rootDrive();
+  s.notify("Dialog");
+  return true;
+}
+
+void File1_Select(Session& s, const std::string& fileName) {
+  if (s.chooser.selectedFile == fileName) return;
+  s.chooser.selectedFile = fileName;
+  s.notify("Dialog");
+}
+
+void OKButton_Click(Session& s) {
+  const bool spectrum = isSpectrumPattern(s.chooser.pattern);
+  const bool job = isJobPattern(s.chooser.pattern);
+  // Without a chosen file there is nothing to take: say so and keep
+  // everything, the stored results included.
+  if ((spectrum || job) && s.chooser.selectedFile.empty()) {
+    s.ui().message(kNoSelection, Buttons::Ok);
+    return;
+  }
+
+  clearFitResults(s);
+  const std::string folder = folderWithSeparator(s.chooser.folder);
+  const std::string file = s.chooser.selectedFile;
+  if (spectrum) {
+    form1::setText1(s, folder);
+    // The reader follows a change of Text2; a file of the same name (again, or
+    // from another folder) is read as well, since the user has confirmed it.
+    if (s.form1["Text2"].caption == file)
+      form1::adatbeo(s);
+    else
+      form1::setText2(s, file);
+  } else if (job) {
+    s.jobFolder = folder;
+    s.jobFileName = file;
+    s.form1["Label8"].caption = s.jobFileName;
+  }
+
+  setChooserShown(s, false);
+  const bool xds = s.fileType == "xds";
+  s.form1["enerfit"].enabled = !xds;
+  s.form1["cster"].enabled = !xds;
+  s.notify("Form1");
+
+  if (job && s.analizis) s.analizis(s);
+}
+
+void CancelButton_Click(Session& s) { setChooserShown(s, false); }
+
+void Command1_Click(Session& s) {
+  const std::string desktop = platform::desktopFolder();
+  if (desktop.empty() || !folderExists(desktop)) {
+    s.ui().message(kNoDesktop, Buttons::Ok);
+    return;
+  }
+  Drive1_Change(s, platform::rootDrive());
+  Dir1_Change(s, desktop);
+}
+
+void Command2_Click(Session& s) {
+  const auto own = readOwnFolder();
+  if (!own) {
+    s.ui().message(kOwnFolderHelp, Buttons::Ok);
+    return;
+  }
+  applyOwnFolder(s, *own);  // a folder that is gone is passed over silently
+}
+
+void Command3_Click(Session& s) {
+  bool written = false;
+  {
+    std::ofstream out(folderFilePath(), std::ios::binary | std::ios::trunc);
+    if (out) {
+      out << s.chooser.drive << '\n' << s.chooser.folder << '\n';
+      out.flush();
+      written = static_cast<bool>(out);
+    }
+  }
+  s.dialog["Label1"].caption = written ? "" : kCannotStore;
+  s.notify("Dialog");
+}
+
+std::vector<std::string> listFiles(const Session& s) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  fs::directory_iterator it(fs::path(s.chooser.folder), ec);
+  if (ec) return names;
+  // Stepped with an error code: a folder that vanishes while listed ends the
+  // list instead of throwing.
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    std::error_code typeEc;
+    if (!it->is_regular_file(typeEc)) continue;
+    std::string name = it->path().filename().string();
+    if (patternMatches(s.chooser.pattern, name)) names.push_back(std::move(name));
+  }
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    const std::string la = lower(a), lb = lower(b);
+    return la != lb ? la < lb : a < b;
+  });
+  return names;
+}
+
+}  // namespace chooser
+
+}  // namespace spk
