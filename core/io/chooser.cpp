@@ -230,6 +230,8 @@ void Combo1_Click(Session& s, int position) {
   s.chooser.pattern = kComboItems[static_cast<std::size_t>(position)];
   s.dialog["Combo1"].caption = s.chooser.pattern;
   s.fileType = s.chooser.typeNames[static_cast<std::size_t>(position) + 1];
+  // The list now shows other files; a selection it no longer holds is gone.
+  if (!patternMatches(s.chooser.pattern, s.chooser.selectedFile)) s.chooser.selectedFile.clear();
   if (s.langIndex > 0) s.dialog["Text1"].caption = extensionLabel(s) + s.fileType;
   s.notify("Dialog");
 }

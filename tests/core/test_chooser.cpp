@@ -165,6 +165,14 @@ TEST_F(ChooserTest, TypeChangeBeforeTheLanguageIsSetLeavesTheLabel) {
   EXPECT_EQ(s.dialog.caption("Text1"), "");
 }
 
+TEST_F(ChooserTest, TypeChangeDropsASelectionTheNewPatternHides) {
+  chooser::File1_Select(s, "minta.mca");
+  chooser::Combo1_Click(s, 1);
+  EXPECT_EQ(s.chooser.selectedFile, "minta.mca");
+  chooser::Combo1_Click(s, 0);
+  EXPECT_EQ(s.chooser.selectedFile, "");
+}
+
 TEST_F(ChooserTest, TypeChangeOutsideTheListIsIgnored) {
   chooser::Combo1_Click(s, 3);
   chooser::Combo1_Click(s, -1);
@@ -279,16 +287,17 @@ TEST_F(ChooserTest, OkOnAFileOfTheSameNameInAnotherFolderReadsItToo) {
 
 TEST_F(ChooserTest, OkSwitchesTheCalibrationMenusByType) {
   s.chooser.folder = "/";
-  s.chooser.selectedFile = "a";
-  chooser::Combo1_Click(s, 2);
-  chooser::OKButton_Click(s);
+  auto confirm = [&](int position) {
+    chooser::Combo1_Click(s, position);
+    chooser::File1_Select(s, std::string("minta.") + s.fileType);
+    chooser::OKButton_Click(s);
+  };
+  confirm(2);
   EXPECT_FALSE(s.form1.at("enerfit").enabled);
   EXPECT_FALSE(s.form1.at("cster").enabled);
   for (int position : {1, 0}) {
-    chooser::Combo1_Click(s, 2);
-    chooser::OKButton_Click(s);
-    chooser::Combo1_Click(s, position);
-    chooser::OKButton_Click(s);
+    confirm(2);
+    confirm(position);
     EXPECT_TRUE(s.form1.at("enerfit").enabled) << position;
     EXPECT_TRUE(s.form1.at("cster").enabled) << position;
   }
