@@ -32,17 +32,41 @@ Params paramsOf(const Session& s) {
   return {s.fitPar[1], s.fitPar[2], s.fitPar[3], s.fitPar[4], s.fitPar[5]};
 }
 
-// Sum of squares only (a trial step that is not the full one).
-double valuePass(const Params& p, const double* x, const double* y, int n) {
+// The passes over the points work in blocks: first the Gaussian arguments
+// (vectorisable divisions), then the exponentials (library calls, which
+// would otherwise force every accumulator out of the registers), then the
+// sums. Each sum is still accumulated point after point in increasing order,
+// so every value is the same to the bit as in a plain loop over gaussModel.
+constexpr int kBlock = 64;
+
+// t = (x - a3)/a2 and e = exp(-t^2/2) for points b0..b0+m-1.
+inline void gaussBlock(const Params& p, const double* x, int m, double* t, double* e) {
+  for (int i = 0; i < m; ++i) {
+    const double ti = (x[i] - p.a3) / p.a2;
+    t[i] = ti;
+    e[i] = -0.5 * ti * ti;
+  }
+  for (int i = 0; i < m; ++i) e[i] = std::exp(e[i]);
+}
+
+// Sum of squares only (a trial step that is not the full one); the
+// residuals model - y go to res.
+double valuePass(const Params& p, const double* x, const double* y, int n, double* res) {
   const double c = kSqrtTwoPi * p.a2;
+  double t[kBlock], e[kBlock];
   double chi2 = 0;
-  for (int i = 0; i < n; ++i) {
-    const double xi = x[i];
-    const double t = (xi - p.a3) / p.a2;
-    const double g = std::exp(-0.5 * t * t) / c;
-    const double peak = p.a1 * g;
-    const double r = (p.a5 + (p.a4 * xi + peak)) - y[i];
-    chi2 = chi2 + r * r;
+  for (int b0 = 0; b0 < n; b0 += kBlock) {
+    const int m = n - b0 < kBlock ? n - b0 : kBlock;
+    const double* xb = x + b0;
+    const double* yb = y + b0;
+    double* rb = res + b0;
+    gaussBlock(p, xb, m, t, e);
+    for (int i = 0; i < m; ++i) {
+      const double g = e[i] / c;
+      const double peak = p.a1 * g;
+      rb[i] = (p.a5 + (p.a4 * xb[i] + peak)) - yb[i];
+    }
+    for (int i = 0; i < m; ++i) chi2 = chi2 + rb[i] * rb[i];
   }
   return chi2;
 }
@@ -65,43 +89,53 @@ ConstantSums constantSums(const double* x, int n) {
 }
 
 // Sum of squares plus the normal matrix (symmetric, rows and columns 1..5)
-// and right-hand side (column 6) when all five parameters are free. Each
-// element is accumulated over the points in increasing order with the same
-// products as the plain loop over fitDeriv, so the result is the same to
-// the bit; products with the derivative 1 are the other factor exactly.
+// and right-hand side (column 6) when all five parameters are free; the
+// residuals go to res. Each element gets the same products as the plain
+// loop over fitDeriv (products with the derivative 1 are the other factor
+// exactly).
 double matrixPass5(const Params& p, const double* x, const double* y, int n,
-                   const ConstantSums& k, NormalMatrix& M) {
+                   const ConstantSums& k, NormalMatrix& M, double* res) {
   const double c = kSqrtTwoPi * p.a2;
+  double t[kBlock], e[kBlock], d2[kBlock], d3[kBlock];
   double chi2 = 0;
   double r1 = 0, r2 = 0, r3 = 0, r4 = 0, r5 = 0;
   double m11 = 0, m21 = 0, m22 = 0, m31 = 0, m32 = 0, m33 = 0;
   double m41 = 0, m42 = 0, m43 = 0, m51 = 0, m52 = 0, m53 = 0;
-  for (int i = 0; i < n; ++i) {
-    const double xi = x[i];
-    const double t = (xi - p.a3) / p.a2;
-    const double g = std::exp(-0.5 * t * t) / c;
-    const double peak = p.a1 * g;
-    const double r = (p.a5 + (p.a4 * xi + peak)) - y[i];
-    chi2 = chi2 + r * r;
-    const double d2 = (t * t - 1) * peak / p.a2;
-    const double d3 = t * peak / p.a2;
-    r1 = r1 - g * r;
-    r2 = r2 - d2 * r;
-    r3 = r3 - d3 * r;
-    r4 = r4 - xi * r;
-    r5 = r5 - r;
-    m11 = m11 + g * g;
-    m21 = m21 + d2 * g;
-    m22 = m22 + d2 * d2;
-    m31 = m31 + d3 * g;
-    m32 = m32 + d3 * d2;
-    m33 = m33 + d3 * d3;
-    m41 = m41 + xi * g;
-    m42 = m42 + xi * d2;
-    m43 = m43 + xi * d3;
-    m51 = m51 + g;
-    m52 = m52 + d2;
-    m53 = m53 + d3;
+  for (int b0 = 0; b0 < n; b0 += kBlock) {
+    const int m = n - b0 < kBlock ? n - b0 : kBlock;
+    const double* xb = x + b0;
+    const double* yb = y + b0;
+    double* rb = res + b0;
+    gaussBlock(p, xb, m, t, e);
+    for (int i = 0; i < m; ++i) {
+      const double g = e[i] / c;
+      const double peak = p.a1 * g;
+      rb[i] = (p.a5 + (p.a4 * xb[i] + peak)) - yb[i];
+      e[i] = g;
+      d2[i] = (t[i] * t[i] - 1) * peak / p.a2;
+      d3[i] = t[i] * peak / p.a2;
+    }
+    for (int i = 0; i < m; ++i) {
+      const double xi = xb[i], r = rb[i], g = e[i], a = d2[i], b = d3[i];
+      chi2 = chi2 + r * r;
+      r1 = r1 - g * r;
+      r2 = r2 - a * r;
+      r3 = r3 - b * r;
+      r4 = r4 - xi * r;
+      r5 = r5 - r;
+      m11 = m11 + g * g;
+      m21 = m21 + a * g;
+      m22 = m22 + a * a;
+      m31 = m31 + b * g;
+      m32 = m32 + b * a;
+      m33 = m33 + b * b;
+      m41 = m41 + xi * g;
+      m42 = m42 + xi * a;
+      m43 = m43 + xi * b;
+      m51 = m51 + g;
+      m52 = m52 + a;
+      m53 = m53 + b;
+    }
   }
   M(1, 1) = m11;
   M(2, 1) = M(1, 2) = m21;
@@ -128,7 +162,7 @@ double matrixPass5(const Params& p, const double* x, const double* y, int n,
 
 // The same for any set of free parameters (the vary switches allow it).
 double matrixPassAny(const Params& p, const double* x, const double* y, int n, int nFree,
-                     const int* freeList, NormalMatrix& M) {
+                     const int* freeList, NormalMatrix& M, double* res) {
   const double c = kSqrtTwoPi * p.a2;
   const int rhs = nFree + 1;
   for (int j = 1; j <= nFree; ++j) {
@@ -143,6 +177,7 @@ double matrixPassAny(const Params& p, const double* x, const double* y, int n, i
     const double g = std::exp(-0.5 * t * t) / c;
     const double peak = p.a1 * g;
     const double r = (p.a5 + (p.a4 * xi + peak)) - y[i];
+    res[i] = r;
     chi2 = chi2 + r * r;
     d[1] = g;
     d[2] = (t * t - 1) * peak / p.a2;
@@ -231,11 +266,15 @@ void solveLinear(int nCols, int nRows, NormalMatrix& M, int mode, int& singular)
   }
 }
 
-void minimiseChi2(Session& s, const double* x, const double* y, const double* weights, int n,
-                  int nPar, int nFree, const int* freeList, const double* stepLimit, int maxIter,
-                  double eps, int& status, int& iterations) {
-  (void)weights;  // every point has weight 1 in the minimisation
-  (void)nPar;     // always 5
+namespace {
+
+// The iteration. resA and resB (n doubles each) receive the residuals of the
+// passes; the return value points to the residuals model - y at the final
+// fitPar (nullptr when no pass was made), so the caller's chi-square needs
+// no further exponentials.
+const double* iterate(Session& s, const double* x, const double* y, int n, int nFree,
+                      const int* freeList, const double* stepLimit, int maxIter, double eps,
+                      int& status, int& iterations, double* resA, double* resB) {
   status = kIterating;
   iterations = 0;
   // The first model evaluation turns a start sigma of exactly 0 into 1.0.
@@ -243,16 +282,19 @@ void minimiseChi2(Session& s, const double* x, const double* y, const double* we
   if (nFree < 1) {
     // Nothing to vary: the start values are the answer.
     status = kConverged;
-    return;
+    return nullptr;
   }
 
   const bool allFive = nFree == 5;
   const ConstantSums konst = allFive ? constantSums(x, n) : ConstantSums{};
   const int rhs = nFree + 1;
-  auto matrixPass = [&](NormalMatrix& M) {
-    return allFive ? matrixPass5(paramsOf(s), x, y, n, konst, M)
-                   : matrixPassAny(paramsOf(s), x, y, n, nFree, freeList, M);
+  auto matrixPass = [&](NormalMatrix& M, double* res) {
+    return allFive ? matrixPass5(paramsOf(s), x, y, n, konst, M, res)
+                   : matrixPassAny(paramsOf(s), x, y, n, nFree, freeList, M, res);
   };
+  // resCur: residuals at the current fitPar; resTrial: of the latest trial.
+  double* resCur = resA;
+  double* resTrial = resB;
 
   // cur: normal matrix at the current parameters (when haveCur), next: built
   // during the full-step trial, which becomes the next iteration's matrix
@@ -267,7 +309,7 @@ void minimiseChi2(Session& s, const double* x, const double* y, const double* we
   double delta[kFitParams + 1];
 
   while (status < kConverged) {
-    if (!haveCur) chi2 = matrixPass(mats[cur]);
+    if (!haveCur) chi2 = matrixPass(mats[cur], resCur);
     else chi2 = nextChi2;
     const NormalMatrix& M = mats[cur];
     if (!std::isfinite(chi2) || !matrixFinite(M, nFree)) {
@@ -281,7 +323,7 @@ void minimiseChi2(Session& s, const double* x, const double* y, const double* we
     if (singular) {
       status = kWrongWay;
       s.ui().message(kSingularMessage, Buttons::Ok);
-      return;
+      return resCur;
     }
     bool finiteStep = true;
     for (int j = 1; j <= nFree; ++j) {
@@ -328,10 +370,10 @@ void minimiseChi2(Session& s, const double* x, const double* y, const double* we
       }
       if (trial == 1) {
         // The full step is usually accepted; its pass builds the next matrix too.
-        newChi2 = matrixPass(mats[1 - cur]);
+        newChi2 = matrixPass(mats[1 - cur], resTrial);
         nextBuilt = true;
       } else {
-        newChi2 = valuePass(paramsOf(s), x, y, n);
+        newChi2 = valuePass(paramsOf(s), x, y, n, resTrial);
         nextBuilt = false;
       }
       if (!std::isfinite(newChi2)) {
@@ -353,6 +395,7 @@ void minimiseChi2(Session& s, const double* x, const double* y, const double* we
     } else {
       rel = (chi2 - newChi2) / newChi2;
       chi2 = newChi2;
+      std::swap(resCur, resTrial);  // the accepted trial was the last one run
       bool small = true;
       for (int j = 1; j <= nFree; ++j)
         if (!(std::fabs(delta[j]) <= eps * s.fitPar[freeList[j]])) small = false;
@@ -371,7 +414,7 @@ void minimiseChi2(Session& s, const double* x, const double* y, const double* we
     }
   }
 
-  if (status == kArithmeticFault) return;  // previous errors kept
+  if (status == kArithmeticFault) return resCur;  // previous errors kept
 
   // Errors: square roots of the diagonal of the inverse of the last
   // iteration's (unweighted) normal matrix, by mode-2 solves on its factors.
@@ -382,6 +425,23 @@ void minimiseChi2(Session& s, const double* x, const double* y, const double* we
     solveLinear(rhs, nFree, solve, 2, singular);
     s.fitErr[freeList[j]] = std::sqrt(std::fabs(solve(rhs, j)));
   }
+  return resCur;
+}
+
+}  // namespace
+
+void minimiseChi2(Session& s, const double* x, const double* y, const double* weights, int n,
+                  int nPar, int nFree, const int* freeList, const double* stepLimit, int maxIter,
+                  double eps, int& status, int& iterations) {
+  (void)weights;  // every point has weight 1 in the minimisation
+  (void)nPar;     // always 5
+  if (n < 1 || n > kMaxFitPoints) {
+    status = kArithmeticFault;
+    iterations = 0;
+    return;
+  }
+  double resA[kMaxFitPoints], resB[kMaxFitPoints];
+  iterate(s, x, y, n, nFree, freeList, stepLimit, maxIter, eps, status, iterations, resA, resB);
 }
 
 void fitWindow(Session& s, int lo, int hi, double& redChi2, int& status, int& iterations) {
@@ -412,19 +472,18 @@ void fitWindow(Session& s, int lo, int hi, double& redChi2, int& status, int& it
   const int maxIter = 30;
   const double eps = 0.001 * std::sqrt(static_cast<double>(nFree));
 
-  minimiseChi2(s, x, y, w, n, 5, nFree, freeList, stepLimit, maxIter, eps, status, iterations);
-
-  // Reduced chi-square, weighted by countSigma, over n - 5 degrees of freedom.
-  const Params p = paramsOf(s);
-  const double c = kSqrtTwoPi * p.a2;
-  double sum = 0;
-  for (int i = 0; i < n; ++i) {
-    const double xi = x[i];
-    const double t = (xi - p.a3) / p.a2;
-    const double g = std::exp(-0.5 * t * t) / c;
-    const double r = (p.a5 + (p.a4 * xi + p.a1 * g)) - y[i];
-    sum = sum + r * r / (w[i] * w[i]);
+  double resA[kMaxFitPoints], resB[kMaxFitPoints];
+  const double* res = iterate(s, x, y, n, nFree, freeList, stepLimit, maxIter, eps, status,
+                              iterations, resA, resB);
+  if (!res) {
+    valuePass(paramsOf(s), x, y, n, resA);
+    res = resA;
   }
+
+  // Reduced chi-square, weighted by countSigma, over n - 5 degrees of
+  // freedom, from the residuals the iteration left at the final parameters.
+  double sum = 0;
+  for (int i = 0; i < n; ++i) sum = sum + res[i] * res[i] / (w[i] * w[i]);
   redChi2 = sum / (n - 5);
   if (!std::isfinite(redChi2)) redChi2 = std::numeric_limits<double>::infinity();
 }
