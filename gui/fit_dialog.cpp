@@ -48,6 +48,7 @@ FitDialog::FitDialog(Session& session, QWidget* parent) : QDialog(parent), s_(se
 
   // Scale labels around the plot: ymax above it, first and last channel below.
   QLabel* ymaxLabel = addLabel("Label6");
+  ymaxLabel->setToolTip("A rajz legnagyobb beütésszáma");
   QLabel* xminLabel = addLabel("Label1");
   QLabel* xmaxLabel = addLabel("Label2");
   xmaxLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -77,14 +78,20 @@ FitDialog::FitDialog(Session& session, QWidget* parent) : QDialog(parent), s_(se
   bold.setBold(true);
   name->setFont(bold);
   results->addWidget(name);
-  results->addWidget(addLabel("Label15"));
+  results->addWidget(addLabel("Label15"));  // spectrum of a batch run
   auto* rule = new QFrame(this);
   rule->setFrameShape(QFrame::HLine);
   rule->setFrameShadow(QFrame::Sunken);
   results->addWidget(rule);
   for (const char* n : {"Label3", "Label12", "Label7", "Label11", "Label13", "Label14", "Label5",
-                        "Label9", "Label10", "Label8"})
+                        "Label9"})
     results->addWidget(addLabel(n));
+  // The drivers write the bare iteration count; a fixed caption says what it is.
+  auto* iterations = new QHBoxLayout;
+  iterations->addWidget(new QLabel(QStringLiteral("iter:"), this));
+  iterations->addWidget(addLabel("Label10"), 1);
+  results->addLayout(iterations);
+  results->addWidget(addLabel("Label8"));
   results->addStretch(1);
   results->addWidget(list);
   results->addWidget(ok);
