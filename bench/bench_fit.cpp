@@ -9,7 +9,8 @@
 #include <gsl/gsl_multifit_nlinear.h>
 #include <gsl/gsl_vector.h>
 
-#include <chrono>
+#include <time.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -119,8 +120,15 @@ Windows& windowsOf(int n) {
   return it->second;
 }
 
-// Our fits per second per size, measured by BM_FitWindow for the ratio.
+// Our fits per CPU second per size, measured by BM_FitWindow for the ratio.
+// Thread CPU time, so that other processes on the machine do not tilt it.
 std::map<int, double> gOurRate;
+
+double threadSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
+}
 
 // ---------------------------------------------------------------- fitWindow
 
@@ -130,7 +138,7 @@ void BM_FitWindow(benchmark::State& state) {
   Session& s = w.session;
   long fits = 0, iterationsSum = 0, allocations = 0;
   std::size_t k = 0;
-  const auto t0 = std::chrono::steady_clock::now();
+  const double t0 = threadSeconds();
   for (auto _ : state) {
     const Window& win = w.windows[k];
     k = (k + 1) % w.windows.size();
@@ -144,7 +152,7 @@ void BM_FitWindow(benchmark::State& state) {
     ++fits;
     iterationsSum += iterations;
   }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  const double seconds = threadSeconds() - t0;
   gOurRate[n] = fits / seconds;
   state.counters["fits/s"] = benchmark::Counter(static_cast<double>(fits), benchmark::Counter::kIsRate);
   state.counters["mean_iter"] = static_cast<double>(iterationsSum) / fits;
@@ -226,7 +234,7 @@ void BM_GslLevenbergMarquardt(benchmark::State& state) {
 
   long fits = 0, iterationsSum = 0;
   std::size_t k = 0;
-  const auto t0 = std::chrono::steady_clock::now();
+  const double t0 = threadSeconds();
   for (auto _ : state) {
     const Window& win = w.windows[k];
     data.x = xs[k].data();
@@ -240,7 +248,7 @@ void BM_GslLevenbergMarquardt(benchmark::State& state) {
     ++fits;
     iterationsSum += static_cast<long>(gsl_multifit_nlinear_niter(ws));
   }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  const double seconds = threadSeconds() - t0;
   const double gslRate = fits / seconds;
   state.counters["fits/s"] = benchmark::Counter(static_cast<double>(fits), benchmark::Counter::kIsRate);
   state.counters["mean_iter"] = static_cast<double>(iterationsSum) / fits;

@@ -39,6 +39,11 @@ Params paramsOf(const Session& s) {
 // so every value is the same to the bit as in a plain loop over gaussModel.
 constexpr int kBlock = 64;
 
+#if defined(__GNUC__)
+// Two doubles in one register (GCC/Clang vector extension), lane-wise IEEE.
+typedef double V2 __attribute__((vector_size(16)));
+#endif
+
 // t = (x - a3)/a2 and e = exp(-t^2/2) for points b0..b0+m-1.
 inline void gaussBlock(const Params& p, const double* x, int m, double* t, double* e) {
   for (int i = 0; i < m; ++i) {
@@ -98,9 +103,15 @@ double matrixPass5(const Params& p, const double* x, const double* y, int n,
   const double c = kSqrtTwoPi * p.a2;
   double t[kBlock], e[kBlock], d2[kBlock], d3[kBlock];
   double chi2 = 0;
+#if defined(__GNUC__)
+  V2 r12 = {0, 0}, r34 = {0, 0}, m11_21 = {0, 0}, m31_41 = {0, 0}, m32_42 = {0, 0},
+     m33_43 = {0, 0}, m51_52 = {0, 0};
+  double r5 = 0, m22 = 0, m53 = 0;
+#else
   double r1 = 0, r2 = 0, r3 = 0, r4 = 0, r5 = 0;
   double m11 = 0, m21 = 0, m22 = 0, m31 = 0, m32 = 0, m33 = 0;
   double m41 = 0, m42 = 0, m43 = 0, m51 = 0, m52 = 0, m53 = 0;
+#endif
   for (int b0 = 0; b0 < n; b0 += kBlock) {
     const int m = n - b0 < kBlock ? n - b0 : kBlock;
     const double* xb = x + b0;
@@ -115,6 +126,27 @@ double matrixPass5(const Params& p, const double* x, const double* y, int n,
       d2[i] = (t[i] * t[i] - 1) * peak / p.a2;
       d3[i] = t[i] * peak / p.a2;
     }
+#if defined(__GNUC__)
+    // Pairs of accumulators share one two-lane register; each lane does
+    // exactly the scalar product and sum of its element, in the same order.
+    for (int i = 0; i < m; ++i) {
+      const double xi = xb[i], r = rb[i], g = e[i], a = d2[i], b = d3[i];
+      const V2 ga = {g, a}, bx = {b, xi};
+      const V2 rr = {r, r}, gg = {g, g}, aa = {a, a}, bb = {b, b};
+      chi2 = chi2 + r * r;
+      r12 = r12 - ga * rr;   // r1 - g*r, r2 - a*r
+      r34 = r34 - bx * rr;   // r3 - b*r, r4 - xi*r
+      r5 = r5 - r;
+      m11_21 = m11_21 + ga * gg;  // m11 + g*g, m21 + a*g
+      m31_41 = m31_41 + bx * gg;  // m31 + b*g, m41 + xi*g
+      m22 = m22 + a * a;
+      m32_42 = m32_42 + bx * aa;  // m32 + b*a, m42 + xi*a
+      m33_43 = m33_43 + bx * bb;  // m33 + b*b, m43 + xi*b
+      m51_52 = m51_52 + ga;       // m51 + g, m52 + a
+      m53 = m53 + b;
+    }
+  }
+#else
     for (int i = 0; i < m; ++i) {
       const double xi = xb[i], r = rb[i], g = e[i], a = d2[i], b = d3[i];
       chi2 = chi2 + r * r;
@@ -137,6 +169,13 @@ double matrixPass5(const Params& p, const double* x, const double* y, int n,
       m53 = m53 + b;
     }
   }
+#endif
+#if defined(__GNUC__)
+  const double r1 = r12[0], r2 = r12[1], r3 = r34[0], r4 = r34[1];
+  const double m11 = m11_21[0], m21 = m11_21[1], m31 = m31_41[0], m41 = m31_41[1];
+  const double m32 = m32_42[0], m42 = m32_42[1], m33 = m33_43[0], m43 = m33_43[1];
+  const double m51 = m51_52[0], m52 = m51_52[1];
+#endif
   M(1, 1) = m11;
   M(2, 1) = M(1, 2) = m21;
   M(2, 2) = m22;
@@ -267,6 +306,31 @@ void solveLinear(int nCols, int nRows, NormalMatrix& M, int mode, int& singular)
 }
 
 namespace {
+
+// Diagonal of the inverse from the factors of a mode-1 solveLinear: the
+// mode-2 solves for the unit vectors e_1..e_q, all q carried along together.
+// Each right-hand side sees exactly the operations of its own mode-2 solve
+// in the same order (so the same bits); doing them side by side only lets
+// the processor overlap their chains of divisions.
+void inverseDiagonal(const NormalMatrix& F, int q, double* diag) {
+  double b[kFitParams + 1][kFitParams + 1];  // b[j][i]: row i of the solve for e_j
+  for (int j = 1; j <= q; ++j)
+    for (int i = 1; i <= q; ++i) b[j][i] = i == j ? 1.0 : 0.0;
+  for (int i = 2; i <= q; ++i)
+    for (int j = 1; j <= q; ++j) {
+      double sum = 0;
+      for (int l = 1; l <= i - 1; ++l) sum = sum + F(l, i) * b[j][l];
+      b[j][i] = b[j][i] - sum;
+    }
+  for (int j = 1; j <= q; ++j) b[j][q] = b[j][q] / F(q, q);
+  for (int i = q - 1; i >= 1; --i)
+    for (int j = 1; j <= q; ++j) {
+      double sum = 0;
+      for (int l = i + 1; l <= q; ++l) sum = sum + F(l, i) * b[j][l];
+      b[j][i] = (b[j][i] - sum) / F(i, i);
+    }
+  for (int j = 1; j <= q; ++j) diag[j] = b[j][j];
+}
 
 // The iteration. resA and resB (n doubles each) receive the residuals of the
 // passes; the return value points to the residuals model - y at the final
@@ -419,12 +483,9 @@ const double* iterate(Session& s, const double* x, const double* y, int n, int n
   // Errors: square roots of the diagonal of the inverse of the last
   // iteration's (unweighted) normal matrix, by mode-2 solves on its factors.
   for (int k = 1; k <= 5; ++k) s.fitDeriv[k] = 0;
-  for (int j = 1; j <= nFree; ++j) {
-    for (int row = 1; row <= nFree; ++row) solve(rhs, row) = row == j ? 1.0 : 0.0;
-    int singular = 0;
-    solveLinear(rhs, nFree, solve, 2, singular);
-    s.fitErr[freeList[j]] = std::sqrt(std::fabs(solve(rhs, j)));
-  }
+  double diag[kFitParams + 1];
+  inverseDiagonal(solve, nFree, diag);
+  for (int j = 1; j <= nFree; ++j) s.fitErr[freeList[j]] = std::sqrt(std::fabs(diag[j]));
   return resCur;
 }
 
