@@ -514,15 +514,13 @@ void fitWindow(Session& s, int lo, int hi, double& redChi2, int& status, int& it
     iterations = 0;
     return;
   }
-  // Fixed-size work arrays: a fit allocates nothing.
+  // Fixed-size work arrays on the stack: a fit allocates nothing.
   double x[kMaxFitPoints];
   double y[kMaxFitPoints];
-  double w[kMaxFitPoints];
   for (int i = 0; i < n; ++i) {
     const int ch = lo + i;
     x[i] = ch;
     y[i] = s.spectrumCounts[static_cast<std::size_t>(ch)];
-    w[i] = countSigma(s.spectrumCounts[static_cast<std::size_t>(ch)]);
   }
 
   int freeList[kFitParams + 1] = {};
@@ -544,7 +542,11 @@ void fitWindow(Session& s, int lo, int hi, double& redChi2, int& status, int& it
   // Reduced chi-square, weighted by countSigma, over n - 5 degrees of
   // freedom, from the residuals the iteration left at the final parameters.
   double sum = 0;
-  for (int i = 0; i < n; ++i) sum = sum + res[i] * res[i] / (w[i] * w[i]);
+  // y holds the count exactly, so sqrt(|y|) + 1 is countSigma of the count.
+  for (int i = 0; i < n; ++i) {
+    const double w = std::sqrt(std::fabs(y[i])) + 1;
+    sum = sum + res[i] * res[i] / (w * w);
+  }
   redChi2 = sum / (n - 5);
   if (!std::isfinite(redChi2)) redChi2 = std::numeric_limits<double>::infinity();
 }

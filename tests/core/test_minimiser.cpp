@@ -318,6 +318,37 @@ TEST_F(FitWindow, ArithmeticFaultsStopWithoutCrashOrNaN) {
   }
 }
 
+TEST_F(FitWindow, FaultAfterGoodIterationsKeepsTheirParameters) {
+  // A vanishing start area: the first step is accepted, the second
+  // overflows (found by searching start values on this window).
+  putPeak(s, 100, 160, 5000, 4, 130.3, 0.1, 50);
+  setStart(s, {1.3909225212006078e-75, 10.125289602530005, 129.67161193818058,
+               4.6608194695865964e-80, -1.3916299727694576e-94});
+  for (int k = 1; k <= 5; ++k) s.fitErr[k] = k;
+  double startChi2 = 0;
+  for (int ch = 100; ch <= 160; ++ch) {
+    const double r = gaussModel(s, ch) - s.spectrumCounts[ch];
+    startChi2 += r * r;
+  }
+  const auto start = s.fitPar;
+  fit(100, 160);
+  EXPECT_EQ(status, kArithmeticFault);
+  EXPECT_GE(iterations, 1);
+  EXPECT_TRUE(std::isfinite(redChi2));
+  EXPECT_NE(s.fitPar, start);  // the accepted iteration is kept, not the start
+  double keptChi2 = 0;
+  for (int ch = 100; ch <= 160; ++ch) {
+    const double r = gaussModel(s, ch) - s.spectrumCounts[ch];
+    keptChi2 += r * r;
+  }
+  EXPECT_LT(keptChi2, startChi2);
+  for (int k = 1; k <= 5; ++k) {
+    EXPECT_TRUE(std::isfinite(s.fitPar[k])) << k;
+    EXPECT_EQ(s.fitErr[k], k) << k;
+  }
+  EXPECT_TRUE(ui.messages.empty());
+}
+
 TEST_F(FitWindow, WindowsOutsideThePreconditionsAreNotFitted) {
   putPeak(s, 100, 160, 5000, 4, 130.3, 0.1, 50);
   struct Case {
@@ -376,6 +407,76 @@ TEST_F(FitWindow, RecoversAKnownPeakFromNoisyCounts) {
   EXPECT_NEAR(s.fitPar[3], centroid, 4 * scale * s.fitErr[3]);
   EXPECT_LT(scale * s.fitErr[1], 0.05 * area);  // the errors are meaningful, not huge
   EXPECT_NEAR(redChi2, 1.0, 0.6);
+}
+
+// ---------------------------------------------------------------- minimiseChi2 itself
+
+struct Points {
+  std::vector<double> x, y;
+};
+
+Points pointsOf(const Session& s, int lo, int hi) {
+  Points p;
+  for (int ch = lo; ch <= hi; ++ch) {
+    p.x.push_back(ch);
+    p.y.push_back(s.spectrumCounts[ch]);
+  }
+  return p;
+}
+
+TEST(MinimiseChi2, StopsAfterMaxIterPlusOneIterationsAndIgnoresTheWeights) {
+  Session a, b;
+  putPeak(a, 100, 160, 5000, 4, 130.3, 0.1, 50);
+  const Points p = pointsOf(a, 100, 160);
+  const int freeList[6] = {0, 1, 2, 3, 4, 5};
+  const double limits[21] = {};
+  const std::vector<double> ones(p.x.size(), 1.0), other(p.x.size(), 123.0);
+  setStart(a, {29813, 13.3, 150, 0.1, 80});
+  b.fitPar = a.fitPar;
+  int st1, it1, st2, it2;
+  minimiseChi2(a, p.x.data(), p.y.data(), ones.data(), 61, 5, 5, freeList, limits, 2, 0.00223607,
+               st1, it1);
+  minimiseChi2(b, p.x.data(), p.y.data(), other.data(), 61, 5, 5, freeList, limits, 2,
+               0.00223607, st2, it2);
+  EXPECT_EQ(st1, 5);
+  EXPECT_EQ(it1, 3);
+  EXPECT_EQ(st2, st1);
+  EXPECT_EQ(it2, it1);
+  EXPECT_EQ(a.fitPar, b.fitPar);
+  EXPECT_EQ(a.fitErr, b.fitErr);
+}
+
+TEST(MinimiseChi2, StepLimitsShortenTheStep) {
+  // A negative limit caps the absolute change of a parameter per step, a
+  // positive one its relative change; one iteration (maxIter 0) each.
+  struct Case {
+    int param;
+    double limit;
+    double allowed;  // largest change of that parameter
+  };
+  const Case cases[] = {{3, -0.1, 0.1}, {1, 0.01, 0.01 * 4000}};
+  for (const auto& c : cases) {
+    Session free, capped;
+    putPeak(free, 100, 160, 5000, 4, 130.3, 0.1, 50);
+    const Points p = pointsOf(free, 100, 160);
+    const int freeList[6] = {0, 1, 2, 3, 4, 5};
+    const double none[21] = {};
+    double limits[21] = {};
+    limits[c.param] = c.limit;
+    const std::vector<double> w(p.x.size(), 1.0);
+    setStart(free, {4000, 3, 128, 0.0001, 60});
+    capped.fitPar = free.fitPar;
+    int st, it;
+    minimiseChi2(free, p.x.data(), p.y.data(), w.data(), 61, 5, 5, freeList, none, 0, 0.00223607,
+                 st, it);
+    const double freeChange = std::fabs(free.fitPar[c.param] - capped.fitPar[c.param]);
+    ASSERT_GT(freeChange, c.allowed) << "the unlimited step must be larger for this test";
+    const double start = capped.fitPar[c.param];
+    minimiseChi2(capped, p.x.data(), p.y.data(), w.data(), 61, 5, 5, freeList, limits, 0,
+                 0.00223607, st, it);
+    EXPECT_EQ(it, 1);
+    EXPECT_LE(std::fabs(capped.fitPar[c.param] - start), c.allowed * (1 + 1e-12)) << c.param;
+  }
 }
 
 // ---------------------------------------------------------------- the plain transcription
