@@ -1,0 +1,253 @@
+// The file chooser driven offscreen through its real widgets: type list,
+// folder tree, file list, the buttons, and the core reading the chosen file.
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTreeView>
+#include <QtTest>
+#include <algorithm>
+#include <memory>
+
+#include "core/io/chooser.h"
+#include "core/session/platform.h"
+#include "core/session/session.h"
+#include "gui/chooser_dialog.h"
+
+using spk::Session;
+using spk::gui::ChooserDialog;
+
+namespace {
+
+// Answers every box with OK and refreshes the chooser when the core says so,
+// as the main window does in the program.
+class ViewUi : public spk::Ui {
+ public:
+  spk::Answer message(const std::string& text, spk::Buttons, const std::string&) override {
+    messages.push_back(text);
+    return spk::Answer::Ok;
+  }
+  std::string input(const std::string&, const std::string&) override { return {}; }
+  void changed(const std::string& window) override {
+    if (window == "Dialog" && dialog) dialog->syncFromModel();
+  }
+  ChooserDialog* dialog = nullptr;
+  std::vector<std::string> messages;
+};
+
+const QString kFixtures = QStringLiteral(SPEKTRUM_TEST_DATA "/chooser");
+
+}  // namespace
+
+class TestChooserDialog : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<QTemporaryDir> tmp_;
+  QByteArray oldHome_;
+  ViewUi ui_;
+  std::unique_ptr<Session> s_;
+  std::unique_ptr<ChooserDialog> d_;
+
+  template <class T>
+  T* find(const char* name) const {
+    T* w = d_->findChild<T*>(name);
+    if (!w) qFatal("no control %s", name);
+    return w;
+  }
+
+  // The row of a file in File1 once the folder's listing has arrived.
+  QModelIndex fileRow(const QString& name) const {
+    QFileSystemModel* m = d_->fileModel();
+    const QModelIndex root = find<QListView>("File1")->rootIndex();
+    for (int r = 0; r < m->rowCount(root); ++r) {
+      const QModelIndex i = m->index(r, 0, root);
+      if (m->fileName(i) == name) return i;
+    }
+    return {};
+  }
+
+  QStringList listedFiles() const {
+    QFileSystemModel* m = d_->fileModel();
+    const QModelIndex root = find<QListView>("File1")->rootIndex();
+    QStringList names;
+    for (int r = 0; r < m->rowCount(root); ++r) names << m->fileName(m->index(r, 0, root));
+    names.sort();
+    return names;
+  }
+
+  // Opens the chooser the way "file beolvasás" does and goes to the fixtures
+  // through the folder tree.
+  void openAtFixtures() {
+    spk::form1::adatbe_Click(*s_);
+    QVERIFY(d_->isVisible());
+    auto* dir = find<QTreeView>("Dir1");
+    const QModelIndex target = d_->folderModel()->index(kFixtures);
+    QVERIFY(target.isValid());
+    dir->setCurrentIndex(target);
+    QCOMPARE(QString::fromStdString(s_->chooser.folder), QDir(kFixtures).absolutePath());
+    QVERIFY(dir->isExpanded(target.parent()));
+  }
+
+ private slots:
+  void init() {
+    tmp_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(tmp_->isValid());
+    oldHome_ = qgetenv("HOME");
+    qputenv("HOME", tmp_->path().toUtf8());
+    spk::platform::setProgramFolder(tmp_->path().toStdString());
+    ui_.messages.clear();
+    s_ = std::make_unique<Session>(&ui_);
+    d_ = std::make_unique<ChooserDialog>(*s_);
+    ui_.dialog = d_.get();
+  }
+
+  void cleanup() {
+    ui_.dialog = nullptr;
+    d_.reset();
+    s_.reset();
+    spk::platform::setProgramFolder("");
+    qputenv("HOME", oldHome_);
+    tmp_.reset();
+  }
+
+  void startsHiddenWithItsControls() {
+    QVERIFY(!d_->isVisible());
+    QCOMPARE(d_->windowTitle(), QStringLiteral("Adatfile beolvasás"));
+    auto* combo = find<QComboBox>("Combo1");
+    QCOMPARE(combo->count(), 3);
+    QCOMPARE(combo->itemText(0), QStringLiteral("*.spm"));
+    QCOMPARE(combo->itemText(2), QStringLiteral("*.xds"));
+    QCOMPARE(combo->currentText(), QStringLiteral("*.mca"));
+    QCOMPARE(find<QComboBox>("Drive1")->currentText(), QStringLiteral("/"));
+    QCOMPARE(find<QPushButton>("OKButton")->text(), QStringLiteral("OK"));
+    QCOMPARE(find<QPushButton>("CancelButton")->text(), QStringLiteral("Cancel"));
+    for (const char* name : {"Command1", "Command2", "Command3"})
+      QVERIFY(!find<QPushButton>(name)->icon().isNull());
+    for (const char* name : {"Image1", "Image2"}) QVERIFY(!find<QLabel>(name)->pixmap().isNull());
+    QCOMPARE(find<QLabel>("Dir1Path")->toolTip(), tmp_->path() + "/");
+  }
+
+  void showingActivatesTheTypeLabel() {
+    spk::form1::adatbe_Click(*s_);
+    QVERIFY(d_->isVisible());
+    QCOMPARE(find<QLineEdit>("Text1")->text(), QStringLiteral("Keresett fájlok: *.mca"));
+  }
+
+  void openingAFixtureThroughTheWidgets() {
+    openAtFixtures();
+    auto* combo = find<QComboBox>("Combo1");
+    combo->setCurrentIndex(0);
+    emit combo->activated(0);
+    QCOMPARE(s_->fileType, std::string("spm"));
+    QCOMPARE(find<QLineEdit>("Text1")->text(), QStringLiteral("Keresett fájlok: spm"));
+    QTRY_COMPARE(listedFiles(), QStringList{QStringLiteral("minta.spm")});
+
+    find<QListView>("File1")->setCurrentIndex(fileRow(QStringLiteral("minta.spm")));
+    QCOMPARE(s_->chooser.selectedFile, std::string("minta.spm"));
+    QTest::mouseClick(find<QPushButton>("OKButton"), Qt::LeftButton);
+
+    QVERIFY(!d_->isVisible());
+    QCOMPARE(QString::fromStdString(s_->form1.caption("Text1")), QDir(kFixtures).absolutePath() + "/");
+    QCOMPARE(s_->form1.caption("Text2"), std::string("minta.spm"));
+    QCOMPARE(s_->channelCount, 8);
+    QCOMPARE(s_->spectrumCounts[4], 30);
+    QVERIFY(s_->form1.at("enerfit").enabled);
+  }
+
+  void doubleClickOnAFileIsOk() {
+    openAtFixtures();
+    QTRY_COMPARE(listedFiles(), QStringList{QStringLiteral("minta.mca")});
+    auto* list = find<QListView>("File1");
+    const QModelIndex row = fileRow(QStringLiteral("minta.mca"));
+    const QPoint at = list->visualRect(row).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    QVERIFY(!d_->isVisible());
+    QCOMPARE(s_->form1.caption("Text2"), std::string("minta.mca"));
+    QCOMPARE(s_->channelCount, 8);
+    QCOMPARE(s_->spectrumCounts[5], 40);
+  }
+
+  void okWithoutAFileKeepsTheChooserOpen() {
+    openAtFixtures();
+    QTest::mouseClick(find<QPushButton>("OKButton"), Qt::LeftButton);
+    QCOMPARE(ui_.messages.size(), std::size_t(1));
+    QCOMPARE(ui_.messages[0], std::string("Nincs kiválasztott fájl"));
+    QVERIFY(d_->isVisible());
+  }
+
+  void cancelAndEscapeOnlyHide() {
+    s_->form1["Text2"].caption = "regi.mca";
+    openAtFixtures();
+    QTest::mouseClick(find<QPushButton>("CancelButton"), Qt::LeftButton);
+    QVERIFY(!d_->isVisible());
+    QVERIFY(!s_->dialog.visible);
+    spk::form1::adatbe_Click(*s_);
+    QVERIFY(d_->isVisible());
+    QTest::keyClick(d_.get(), Qt::Key_Escape);
+    QVERIFY(!s_->dialog.visible);
+    QVERIFY(!d_->isVisible());
+    QCOMPARE(s_->form1.caption("Text2"), std::string("regi.mca"));
+    // The folder is kept for the next opening.
+    QCOMPARE(QString::fromStdString(s_->chooser.folder), QDir(kFixtures).absolutePath());
+  }
+
+  void ownFolderButtonsStoreAndReturn() {
+    openAtFixtures();
+    QTest::mouseClick(find<QPushButton>("Command3"), Qt::LeftButton);
+    QVERIFY(QFile::exists(tmp_->filePath("mappanev.txt")));
+    QCOMPARE(find<QLabel>("Label1")->text(), QString());
+
+    const QModelIndex sub = d_->folderModel()->index(kFixtures + "/alma");
+    find<QTreeView>("Dir1")->setCurrentIndex(sub);
+    QCOMPARE(find<QLabel>("Dir1Path")->toolTip(), QDir(kFixtures).absolutePath() + "/alma/");
+    QTest::mouseClick(find<QPushButton>("Command2"), Qt::LeftButton);
+    QCOMPARE(find<QLabel>("Dir1Path")->toolTip(), QDir(kFixtures).absolutePath() + "/");
+    QCOMPARE(find<QTreeView>("Dir1")->currentIndex(), d_->folderModel()->index(kFixtures));
+  }
+
+  void storingWhereItCannotBeWrittenShowsLabel1() {
+    QVERIFY(QDir(tmp_->path()).mkdir("mappanev.txt"));
+    spk::form1::adatbe_Click(*s_);
+    QTest::mouseClick(find<QPushButton>("Command3"), Qt::LeftButton);
+    QCOMPARE(find<QLabel>("Label1")->text(), QStringLiteral("Nincs meg a mappanev.txt"));
+    QVERIFY(QDir(tmp_->path()).rmdir("mappanev.txt"));
+  }
+
+  void screenshot() {
+    spk::form1::adatbe_Click(*s_);
+    QVERIFY(spk::chooser::Dir1_Change(*s_, kFixtures.toStdString()));
+    QVERIFY(find<QTreeView>("Dir1")->isExpanded(d_->folderModel()->index(QFileInfo(kFixtures).path())));
+    QTRY_COMPARE(listedFiles(), QStringList{QStringLiteral("minta.mca")});
+    find<QListView>("File1")->setCurrentIndex(fileRow(QStringLiteral("minta.mca")));
+    // The folder tree lists and sorts in the background; the picture is taken
+    // once the fixtures' neighbours stand in order and the folder is in view.
+    auto* dir = find<QTreeView>("Dir1");
+    QFileSystemModel* m = d_->folderModel();
+    const QModelIndex parent = m->index(QFileInfo(QFileInfo(kFixtures).path()).path());
+    auto neighbours = [m, parent] {
+      QStringList names;
+      for (int r = 0; r < m->rowCount(parent); ++r) names << m->fileName(m->index(r, 0, parent));
+      return names;
+    };
+    auto inOrder = [&neighbours] {
+      const QStringList names = neighbours();
+      return names.size() > 1 && std::is_sorted(names.begin(), names.end());
+    };
+    QTRY_VERIFY(inOrder());
+    QTRY_VERIFY(dir->viewport()->rect().contains(dir->visualRect(dir->currentIndex())));
+    QDir().mkpath(QStringLiteral("/tmp/shots"));
+    const QPixmap shot = d_->grab();
+    QVERIFY(!shot.isNull());
+    QVERIFY(shot.save(QStringLiteral("/tmp/shots/chooser.png")));
+  }
+};
+
+QTEST_MAIN(TestChooserDialog)
+#include "test_chooser_dialog.moc"
