@@ -1,10 +1,6 @@
 #include "gui/chooser_dialog.h"
 
-#include <algorithm>
-
 #include <QComboBox>
-#include <QResizeEvent>
-#include <QScrollBar>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
@@ -20,10 +16,13 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QStorageInfo>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/io/chooser.h"
 
@@ -84,7 +83,8 @@ QPixmap documentPixmap(int size) {
   p.drawLine(QPointF(0.62 * s, 0.06 * s), QPointF(0.62 * s, 0.24 * s));
   p.drawLine(QPointF(0.62 * s, 0.24 * s), QPointF(0.8 * s, 0.24 * s));
   p.setPen(QPen(QColor(70, 110, 180), 1));
-  for (double y = 0.38; y < 0.9; y += 0.13) p.drawLine(QPointF(0.3 * s, y * s), QPointF(0.7 * s, y * s));
+  for (double y = 0.38; y < 0.9; y += 0.13)
+    p.drawLine(QPointF(0.3 * s, y * s), QPointF(0.7 * s, y * s));
   return pm;
 }
 
@@ -258,10 +258,10 @@ ChooserDialog::ChooserDialog(Session& session, QWidget* parent) : QDialog(parent
   cancel_->setObjectName("CancelButton");
   cancel_->setAutoDefault(false);
 
-  QPushButton* desktop = pictureButton(this, "Command1", desktopPixmap(kIcon),
-                                       QStringLiteral("Asztal"));
-  QPushButton* own = pictureButton(this, "Command2", ownFolderPixmap(kIcon),
-                                   QStringLiteral("Saját mappa"));
+  QPushButton* desktop =
+      pictureButton(this, "Command1", desktopPixmap(kIcon), QStringLiteral("Asztal"));
+  QPushButton* own =
+      pictureButton(this, "Command2", ownFolderPixmap(kIcon), QStringLiteral("Saját mappa"));
   QPushButton* store = pictureButton(this, "Command3", storeFolderPixmap(kIcon),
                                      QStringLiteral("Ez a mappa legyen a saját mappa"));
 
@@ -365,8 +365,8 @@ void ChooserDialog::resizeEvent(QResizeEvent* e) {
 
 void ChooserDialog::elidePath() {
   const QString full = dirPath_->toolTip();
-  dirPath_->setText(dirPath_->fontMetrics().elidedText(full, Qt::ElideMiddle,
-                                                       std::max(dirPath_->width(), 200)));
+  dirPath_->setText(
+      dirPath_->fontMetrics().elidedText(full, Qt::ElideMiddle, std::max(dirPath_->width(), 200)));
 }
 
 void ChooserDialog::revealFolder() {
@@ -410,7 +410,8 @@ void ChooserDialog::syncOnce() {
   label1_->setText(caption("Label1", ""));
   ok_->setText(caption("OKButton", "OK"));
   cancel_->setText(caption("CancelButton", "Cancel"));
-  if (combo_->currentIndex() != s_.chooser.comboIndex) combo_->setCurrentIndex(s_.chooser.comboIndex);
+  if (combo_->currentIndex() != s_.chooser.comboIndex)
+    combo_->setCurrentIndex(s_.chooser.comboIndex);
   syncDrives();
   syncFolder();
   syncFiles();

@@ -153,7 +153,8 @@ class TestChooserDialog : public QObject {
     QTest::mouseClick(find<QPushButton>("OKButton"), Qt::LeftButton);
 
     QVERIFY(!d_->isVisible());
-    QCOMPARE(QString::fromStdString(s_->form1.caption("Text1")), QDir(kFixtures).absolutePath() + "/");
+    QCOMPARE(QString::fromStdString(s_->form1.caption("Text1")),
+             QDir(kFixtures).absolutePath() + "/");
     QCOMPARE(s_->form1.caption("Text2"), std::string("minta.spm"));
     QCOMPARE(s_->channelCount, 8);
     QCOMPARE(s_->spectrumCounts[4], 30);
@@ -223,7 +224,8 @@ class TestChooserDialog : public QObject {
   void screenshot() {
     spk::form1::adatbe_Click(*s_);
     QVERIFY(spk::chooser::Dir1_Change(*s_, kFixtures.toStdString()));
-    QVERIFY(find<QTreeView>("Dir1")->isExpanded(d_->folderModel()->index(QFileInfo(kFixtures).path())));
+    QVERIFY(
+        find<QTreeView>("Dir1")->isExpanded(d_->folderModel()->index(QFileInfo(kFixtures).path())));
     QTRY_COMPARE(listedFiles(), QStringList{QStringLiteral("minta.mca")});
     find<QListView>("File1")->setCurrentIndex(fileRow(QStringLiteral("minta.mca")));
     // The folder tree lists and sorts in the background; the picture is taken
