@@ -19,4 +19,31 @@ bool fitgaussAna(Session& s, int& lo, int& hi, double& area, double& sigma, doub
 
 // Every driver fit also leaves its status in s.lastFit.
 
+// Start values of fitPar(1..5) from the counts of lo..hi; the channel of the
+// largest count is left in s.ymax. lo and hi are widened in place (seven
+// sigma from the width function, or five sigma from the half-maximum width
+// when widen is 1) and then to at least 8 channels apart. Returns false, and
+// changes neither fitPar nor lo and hi, when the values cannot be formed (a
+// width that is not a number, a bound beyond a 16-bit channel).
+bool startValuesByWidth(Session& s, int& lo, int& hi);
+bool startValuesByHalfMax(Session& s, int& lo, int& hi, int widen);
+
+// Net area of the last fit over peakLo..peakHi = Int(c -/+ 3 sigma) -/+ 2:
+// counts minus the fitted background, only for a converged fit.
+struct NetArea {
+  double net = 0;
+  double err = 0;
+  double peakLo = 0, peakHi = 0;
+};
+NetArea netAreaOf(const Session& s, int status);
+
+// Fitted sigma in keV: E(centroid + sigma) - E(centroid).
+double widthKeV(const Session& s);
+
+// Messages of the drivers.
+inline constexpr const char* kWindowRefused = "fitgauss hatarai hibasak";
+inline constexpr const char* kTooManyWindows = "legfeljebb 100 illesztési ablak lehet";
+inline constexpr const char* kTooManyResults = "legfeljebb 100 eredmény tárolható";
+inline constexpr const char* kAnaQuestion = "ok = Illesztés vége, cancel=egész ana-nak vége";
+
 }  // namespace spk

@@ -1,0 +1,98 @@
+#include "core/fit/fit_plot.h"
+
+#include <cmath>
+
+#include "core/fit/minimiser.h"
+#include "core/plot/spectrum_plot.h"
+#include "core/text/format.h"
+#include "core/text/rounding.h"
+
+namespace spk::dialog1 {
+
+namespace {
+
+// Channels outside the store are drawn as 0 rather than read out of bounds.
+std::int32_t countAt(const std::int32_t* y, long ch) {
+  return (ch < 0 || ch > kMaxChannel) ? 0 : y[ch];
+}
+
+}  // namespace
+
+void ensureCreated(Session& s) {
+  if (s.dialog1Created) return;
+  FormModel& d = s.dialog1;
+  d.title = "Illesztés eredménye";
+  const char* buttons[] = {"O.K.", "<- 10", "10 ->", "10 >", "< 10", "10-->", "<--10", "Listába"};
+  for (int i = 0; i < 8; ++i) d.setCaption("Command" + std::to_string(i + 1), buttons[i]);
+  d["Picture1"];
+  d.setCaption("Label1", "xmin");
+  d.setCaption("Label2", "xmax");
+  for (int i = 3; i <= 15; ++i) d["Label" + std::to_string(i)];
+  d.setCaption("Label10", "iter");
+  s.dialog1Created = true;
+  // The window announces itself in the main window's list, once per run.
+  s.list1.push_back("fitres " + std::to_string(s.langIndex));
+  s.notify("Form1");
+}
+
+void rajzpic1(Session& s, int x11, int x22, double yysc, const std::int32_t* y1) {
+  ensureCreated(s);
+  const double r = (x22 - x11) / 50.0;
+
+  double m = 0;
+  for (long x = x11; x <= x22; ++x)
+    if (countAt(y1, x) > m) m = countAt(y1, x);
+  float ym = static_cast<float>(Int(m / yysc));
+  if (!(ym >= 1)) ym = 1;  // also catches a NaN from a zero divisor
+  s.ymax = ym;  // shared with the main plot, as the other drawings do
+
+  FormModel& d = s.dialog1;
+  d.setCaption("Label6", Format(s.ymax, "#####0"));
+  d.setCaption("Label1", generalFormat(x11));
+  d.setCaption("Label2", generalFormat(x22));
+
+  DisplayList& p = s.dialog1Picture;
+  pic1scale(p, s.ymax, x11, x22);
+  if (x22 > x11) {
+    p.reserve(static_cast<std::size_t>(x22 - x11 + 1) * 2 + 4);
+    p.line(x11, gaussModel(s, x11), x11 + 1, gaussModel(s, x11 + 1));
+    for (long x = x11 + 2; x <= x22; ++x) p.lineTo(static_cast<double>(x), gaussModel(s, x));
+  }
+
+  // Background under the net-area region peakLo..peakHi of the drivers.
+  const double pos = s.fitPar[3], sig = s.fitPar[2];
+  const double b1 = s.fitPar[4], b0 = s.fitPar[5];
+  const double left = Int(pos - 3 * sig) - 2;
+  const double right = Int(pos + 3 * sig) + 2;
+  if (std::isfinite(left) && std::isfinite(right)) {
+    const double bl = b0 + b1 * left;
+    const double br = b0 + b1 * right;
+    p.line(left, 0, left, bl);
+    p.line(left, bl, right, br);
+    p.line(right, br, right, 0);
+  }
+
+  const Colour red = Colour::palette(4);
+  for (long x = x11; x <= x22; ++x) p.circle(static_cast<double>(x), countAt(y1, x), r, red);
+  s.notify("Dialog1");
+}
+
+void setResultLabels(Session& s, const ResultTexts& r) {
+  ensureCreated(s);
+  FormModel& d = s.dialog1;
+  const double energy = s.bb + s.aa * r.centroid + s.cc * r.centroid * r.centroid;
+  d.setCaption("Label7", "Ter= " + Format(r.area, "########00.0"));
+  d.setCaption("Label11", "Hiba-ter " + Format(r.areaErr, "########0.00"));
+  d.setCaption("Label5", "Sig= " + Format(r.sigma, "###0.000") + "#");
+  d.setCaption("Label3", "Pos= " + Format(r.centroid, "####0.00"));
+  d.setCaption("Label12", "Energia= " + Format(energy, "####0.00") + " keV");
+  d.setCaption("Label8", stopText(s, r.status));
+  d.setCaption("Label4", r.name);
+  d.setCaption("Label9", "chi2= " + Format(r.redChi2, "######0.000"));
+  d.setCaption("Label10", generalFormat(r.iterations));
+  d.setCaption("Label13", "STer= " + Format(r.netArea, "########00.0"));
+  d.setCaption("Label14", "Ster-h " + Format(r.netAreaErr, "########0.00"));
+  s.notify("Dialog1");
+}
+
+}  // namespace spk::dialog1

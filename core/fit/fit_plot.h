@@ -1,0 +1,40 @@
+#pragma once
+// The fit inspection window "Dialog1" as the fit drivers see it: its window
+// model (created on first use), the drawing of a fitted window into its plot
+// area and the result labels. What its buttons do lives in core/fitview.
+#include <cstdint>
+#include <string>
+
+#include "core/session/session.h"
+
+namespace spk::dialog1 {
+
+// Creates the window model the first time: title, buttons, plot area and
+// labels with their design captions, and the line "fitres <langIndex>" in the
+// main window's list. Later calls change nothing.
+void ensureCreated(Session& s);
+
+// Draws channels x11..x22 of the counts y1 (indexed by channel 0..30000;
+// channels outside the store count 0) with the vertical divisor yysc: the
+// counts as red circles, the fitted model of s.fitPar as a line and the
+// background under the net-area region as an outline. Sets the shared ymax
+// and the labels Label6, Label1, Label2.
+void rajzpic1(Session& s, int x11, int x22, double yysc, const std::int32_t* y1);
+
+// What the result labels show for one fit.
+struct ResultTexts {
+  double area = 0, areaErr = 0;
+  double sigma = 0;
+  double centroid = 0;
+  int status = 0;
+  std::string name;
+  double redChi2 = 0;
+  int iterations = 0;
+  double netArea = 0, netAreaErr = 0;
+};
+
+// Writes the result labels (Label3..Label5, Label7..Label14; Label15 is the
+// batch run's business) and tells the view.
+void setResultLabels(Session& s, const ResultTexts& r);
+
+}  // namespace spk::dialog1
