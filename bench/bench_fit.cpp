@@ -3,7 +3,8 @@
 // 201 channels, against GSL's Levenberg-Marquardt (gsl_multifit_nlinear) on
 // the same windows and start values. Counters: fits per second, mean
 // iterations, heap allocations per fit (counted by the global operator new
-// below), and the ratio of our fits per second to GSL's.
+// below), and the ratios of our fits per second to GSL's and to the plain
+// step-by-step fit of the tests (measured interleaved, see measureRatio).
 #include <benchmark/benchmark.h>
 #include <gsl/gsl_blas.h>
 #include <gsl/gsl_multifit_nlinear.h>
@@ -20,6 +21,7 @@
 
 #include "core/fit/minimiser.h"
 #include "core/session/session.h"
+#include "tests/core/fit_reference.h"
 
 // ---------------------------------------------------------------- allocation counter
 
@@ -120,43 +122,34 @@ Windows& windowsOf(int n) {
   return it->second;
 }
 
-// Our fits per CPU second per size, measured by BM_FitWindow for the ratio.
-// Thread CPU time, so that other processes on the machine do not tilt it.
-std::map<int, double> gOurRate;
-
+// Thread CPU time: other processes on the machine do not count in it.
 double threadSeconds() {
   timespec ts{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
   return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
 }
 
-// ---------------------------------------------------------------- fitWindow
-
-void BM_FitWindow(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  Windows& w = windowsOf(n);
+// One fit of window k by fitWindow; returns the iteration count.
+int ourFit(Windows& w, std::size_t k) {
   Session& s = w.session;
-  long fits = 0, iterationsSum = 0, allocations = 0;
-  std::size_t k = 0;
-  const double t0 = threadSeconds();
-  for (auto _ : state) {
-    const Window& win = w.windows[k];
-    k = (k + 1) % w.windows.size();
-    for (int j = 1; j <= 5; ++j) s.fitPar[j] = win.start[j];
-    double redChi2;
-    int status, iterations;
-    const long before = gAllocations;
-    spk::fitWindow(s, win.lo, win.hi, redChi2, status, iterations);
-    allocations += gAllocations - before;
-    benchmark::DoNotOptimize(redChi2);
-    ++fits;
-    iterationsSum += iterations;
-  }
-  const double seconds = threadSeconds() - t0;
-  gOurRate[n] = fits / seconds;
-  state.counters["fits/s"] = benchmark::Counter(static_cast<double>(fits), benchmark::Counter::kIsRate);
-  state.counters["mean_iter"] = static_cast<double>(iterationsSum) / fits;
-  state.counters["allocs/fit"] = static_cast<double>(allocations) / fits;
+  const Window& win = w.windows[k];
+  for (int j = 1; j <= 5; ++j) s.fitPar[j] = win.start[j];
+  double redChi2;
+  int status, iterations;
+  spk::fitWindow(s, win.lo, win.hi, redChi2, status, iterations);
+  benchmark::DoNotOptimize(redChi2);
+  return iterations;
+}
+
+// One fit of window k by the plain step-by-step fit of the tests.
+void plainFit(Windows& w, std::size_t k) {
+  Session& s = w.session;
+  const Window& win = w.windows[k];
+  for (int j = 1; j <= 5; ++j) s.fitPar[j] = win.start[j];
+  double redChi2;
+  int status, iterations;
+  spk::reference::fitWindow(s, win.lo, win.hi, redChi2, status, iterations);
+  benchmark::DoNotOptimize(redChi2);
 }
 
 // ---------------------------------------------------------------- GSL
@@ -197,99 +190,156 @@ int gslDf(const gsl_vector* p, void* data, gsl_matrix* J) {
 }
 
 // Step tolerance of the same size as the fit's own (0.001 * sqrt(5) of each
-// parameter); gradient tolerance as GSL recommends.
+// parameter); gradient tolerance as small as GSL's examples use.
 constexpr double kGslXtol = 0.00223607;
 constexpr double kGslGtol = 1e-8;
 constexpr double kGslFtol = 0.0;
 
-void BM_GslLevenbergMarquardt(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  Windows& w = windowsOf(n);
-  const Session& s = w.session;
-  // Data of every window prepared once, as fitWindow's set-up is inside its timing
-  // anyway and is negligible.
-  std::vector<std::vector<double>> xs, ys;
-  for (const Window& win : w.windows) {
-    std::vector<double> x, y;
-    for (int ch = win.lo; ch <= win.hi; ++ch) {
-      x.push_back(ch);
-      y.push_back(s.spectrumCounts[ch]);
+// Levenberg-Marquardt with GSL's default trust-region parameters and the
+// analytic Jacobian; the workspace is allocated once for all windows.
+class GslFitter {
+ public:
+  explicit GslFitter(Windows& w) : w_(w) {
+    const int n = w.windows.front().hi - w.windows.front().lo + 1;
+    for (const Window& win : w.windows) {
+      std::vector<double> x, y;
+      for (int ch = win.lo; ch <= win.hi; ++ch) {
+        x.push_back(ch);
+        y.push_back(w.session.spectrumCounts[ch]);
+      }
+      xs_.push_back(x);
+      ys_.push_back(y);
     }
-    xs.push_back(x);
-    ys.push_back(y);
+    gsl_multifit_nlinear_parameters params = gsl_multifit_nlinear_default_parameters();
+    ws_ = gsl_multifit_nlinear_alloc(gsl_multifit_nlinear_trust, &params, n, 5);
+    p0_ = gsl_vector_alloc(5);
+    data_.n = static_cast<std::size_t>(n);
+    fdf_.f = gslF;
+    fdf_.df = gslDf;
+    fdf_.fvv = nullptr;
+    fdf_.n = static_cast<std::size_t>(n);
+    fdf_.p = 5;
+    fdf_.params = &data_;
+    fdf_.nevalf = fdf_.nevaldf = fdf_.nevalfvv = 0;
   }
-  gsl_multifit_nlinear_parameters params = gsl_multifit_nlinear_default_parameters();
-  gsl_multifit_nlinear_workspace* ws =
-      gsl_multifit_nlinear_alloc(gsl_multifit_nlinear_trust, &params, n, 5);
-  gsl_vector* p0 = gsl_vector_alloc(5);
-  GslData data{nullptr, nullptr, static_cast<std::size_t>(n)};
-  gsl_multifit_nlinear_fdf fdf;
-  fdf.f = gslF;
-  fdf.df = gslDf;
-  fdf.fvv = nullptr;
-  fdf.n = static_cast<std::size_t>(n);
-  fdf.p = 5;
-  fdf.params = &data;
-  fdf.nevalf = fdf.nevaldf = fdf.nevalfvv = 0;
+  ~GslFitter() {
+    gsl_vector_free(p0_);
+    gsl_multifit_nlinear_free(ws_);
+  }
+  GslFitter(const GslFitter&) = delete;
+  GslFitter& operator=(const GslFitter&) = delete;
 
-  long fits = 0, iterationsSum = 0;
-  std::size_t k = 0;
-  const double t0 = threadSeconds();
-  for (auto _ : state) {
-    const Window& win = w.windows[k];
-    data.x = xs[k].data();
-    data.y = ys[k].data();
-    k = (k + 1) % w.windows.size();
-    for (int j = 0; j < 5; ++j) gsl_vector_set(p0, j, win.start[j + 1]);
-    gsl_multifit_nlinear_init(p0, &fdf, ws);
+  // Fits window k; returns the iteration count, the area in *area.
+  int fit(std::size_t k, double* area = nullptr) {
+    data_.x = xs_[k].data();
+    data_.y = ys_[k].data();
+    for (int j = 0; j < 5; ++j) gsl_vector_set(p0_, j, w_.windows[k].start[j + 1]);
+    gsl_multifit_nlinear_init(p0_, &fdf_, ws_);
     int info = 0;
-    gsl_multifit_nlinear_driver(100, kGslXtol, kGslGtol, kGslFtol, nullptr, nullptr, &info, ws);
-    benchmark::DoNotOptimize(gsl_vector_get(ws->x, 0));
-    ++fits;
-    iterationsSum += static_cast<long>(gsl_multifit_nlinear_niter(ws));
+    gsl_multifit_nlinear_driver(100, kGslXtol, kGslGtol, kGslFtol, nullptr, nullptr, &info, ws_);
+    benchmark::DoNotOptimize(gsl_vector_get(ws_->x, 0));
+    if (area) *area = gsl_vector_get(ws_->x, 0);
+    return static_cast<int>(gsl_multifit_nlinear_niter(ws_));
   }
-  const double seconds = threadSeconds() - t0;
-  const double gslRate = fits / seconds;
+
+ private:
+  Windows& w_;
+  std::vector<std::vector<double>> xs_, ys_;
+  gsl_multifit_nlinear_workspace* ws_ = nullptr;
+  gsl_vector* p0_ = nullptr;
+  GslData data_{nullptr, nullptr, 0};
+  gsl_multifit_nlinear_fdf fdf_{};
+};
+
+// ---------------------------------------------------------------- benchmarks
+
+void BM_FitWindow(benchmark::State& state) {
+  Windows& w = windowsOf(static_cast<int>(state.range(0)));
+  long fits = 0, iterationsSum = 0, allocations = 0;
+  std::size_t k = 0;
+  for (auto _ : state) {
+    const long before = gAllocations;
+    iterationsSum += ourFit(w, k);
+    allocations += gAllocations - before;
+    k = (k + 1) % w.windows.size();
+    ++fits;
+  }
   state.counters["fits/s"] = benchmark::Counter(static_cast<double>(fits), benchmark::Counter::kIsRate);
   state.counters["mean_iter"] = static_cast<double>(iterationsSum) / fits;
-  if (gOurRate.count(n)) state.counters["ours/gsl"] = gOurRate[n] / gslRate;
-  gsl_vector_free(p0);
-  gsl_multifit_nlinear_free(ws);
+  state.counters["allocs/fit"] = static_cast<double>(allocations) / fits;
+}
+
+void BM_GslLevenbergMarquardt(benchmark::State& state) {
+  Windows& w = windowsOf(static_cast<int>(state.range(0)));
+  GslFitter gsl(w);
+  long fits = 0, iterationsSum = 0;
+  std::size_t k = 0;
+  for (auto _ : state) {
+    iterationsSum += gsl.fit(k);
+    k = (k + 1) % w.windows.size();
+    ++fits;
+  }
+  state.counters["fits/s"] = benchmark::Counter(static_cast<double>(fits), benchmark::Counter::kIsRate);
+  state.counters["mean_iter"] = static_cast<double>(iterationsSum) / fits;
+}
+
+// The ratios are measured interleaved: each benchmark iteration fits one
+// window with the other method and a batch of the same windows with
+// fitWindow, timing both parts in thread CPU time, so that a machine that
+// slows down in between tilts both sides alike.
+constexpr int kOurBatch = 8;
+
+template <class OtherFit>
+void measureRatio(benchmark::State& state, Windows& w, OtherFit other, const char* name) {
+  double ourSeconds = 0, otherSeconds = 0;
+  long ourFits = 0, otherFits = 0;
+  std::size_t k = 0;
+  for (auto _ : state) {
+    const double t0 = threadSeconds();
+    other(k);
+    const double t1 = threadSeconds();
+    for (int b = 0; b < kOurBatch; ++b) ourFit(w, (k + static_cast<std::size_t>(b)) % w.windows.size());
+    const double t2 = threadSeconds();
+    otherSeconds += t1 - t0;
+    ourSeconds += t2 - t1;
+    ++otherFits;
+    ourFits += kOurBatch;
+    k = (k + 1) % w.windows.size();
+  }
+  state.counters[name] = (ourFits / ourSeconds) / (otherFits / otherSeconds);
+}
+
+void BM_RatioToGsl(benchmark::State& state) {
+  Windows& w = windowsOf(static_cast<int>(state.range(0)));
+  GslFitter gsl(w);
+  measureRatio(state, w, [&](std::size_t k) { gsl.fit(k); }, "ours/gsl");
+}
+
+void BM_RatioToPlain(benchmark::State& state) {
+  Windows& w = windowsOf(static_cast<int>(state.range(0)));
+  measureRatio(state, w, [&](std::size_t k) { plainFit(w, k); }, "ours/plain");
 }
 
 // The two fits must agree before their speeds mean anything: both from the
 // same start values, both converged, areas within 1 %.
 void BM_CheckAgreement(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  Windows& w = windowsOf(n);
-  Session& s = w.session;
-  gsl_multifit_nlinear_parameters params = gsl_multifit_nlinear_default_parameters();
-  gsl_multifit_nlinear_workspace* ws =
-      gsl_multifit_nlinear_alloc(gsl_multifit_nlinear_trust, &params, n, 5);
-  gsl_vector* p0 = gsl_vector_alloc(5);
+  Windows& w = windowsOf(static_cast<int>(state.range(0)));
+  GslFitter gsl(w);
   double worst = 0;
   int converged = 0;
   for (auto _ : state) {
     worst = 0;
     converged = 0;
-    for (const Window& win : w.windows) {
-      std::vector<double> x, y;
-      for (int ch = win.lo; ch <= win.hi; ++ch) {
-        x.push_back(ch);
-        y.push_back(s.spectrumCounts[ch]);
-      }
-      GslData data{x.data(), y.data(), x.size()};
-      gsl_multifit_nlinear_fdf fdf{gslF, gslDf, nullptr, x.size(), 5, &data, 0, 0, 0};
-      for (int j = 0; j < 5; ++j) gsl_vector_set(p0, j, win.start[j + 1]);
-      gsl_multifit_nlinear_init(p0, &fdf, ws);
-      int info = 0;
-      gsl_multifit_nlinear_driver(100, kGslXtol, kGslGtol, kGslFtol, nullptr, nullptr, &info, ws);
+    for (std::size_t k = 0; k < w.windows.size(); ++k) {
+      double gslArea = 0;
+      gsl.fit(k, &gslArea);
+      Session& s = w.session;
+      const Window& win = w.windows[k];
       for (int j = 1; j <= 5; ++j) s.fitPar[j] = win.start[j];
       double redChi2;
       int status, iterations;
       spk::fitWindow(s, win.lo, win.hi, redChi2, status, iterations);
       if (spk::isConverged(status)) ++converged;
-      const double gslArea = gsl_vector_get(ws->x, 0);
       worst = std::max(worst, std::fabs(s.fitPar[1] - gslArea) / gslArea);
     }
   }
@@ -297,8 +347,6 @@ void BM_CheckAgreement(benchmark::State& state) {
   state.counters["max_area_diff"] = worst;
   if (worst > 0.01 || converged != static_cast<int>(w.windows.size()))
     state.SkipWithError("fitWindow and GSL disagree on these windows");
-  gsl_vector_free(p0);
-  gsl_multifit_nlinear_free(ws);
 }
 
 }  // namespace
@@ -306,5 +354,7 @@ void BM_CheckAgreement(benchmark::State& state) {
 BENCHMARK(BM_CheckAgreement)->Arg(25)->Arg(61)->Arg(201)->Iterations(1);
 BENCHMARK(BM_FitWindow)->Arg(25)->Arg(61)->Arg(201);
 BENCHMARK(BM_GslLevenbergMarquardt)->Arg(25)->Arg(61)->Arg(201);
+BENCHMARK(BM_RatioToGsl)->Arg(25)->Arg(61)->Arg(201);
+BENCHMARK(BM_RatioToPlain)->Arg(25)->Arg(61)->Arg(201);
 
 BENCHMARK_MAIN();

@@ -270,8 +270,14 @@ double gaussModelDerivs(Session& s, double x) {
 
 double gaussModel(Session& s, double x) { return gaussModelDerivs(s, x); }
 
-void solveLinear(int nCols, int nRows, NormalMatrix& M, int mode, int& singular) {
-  const int p = nCols, q = nRows;
+namespace {
+
+// The solver's body; with kP, kQ not 0 the sizes are fixed at compile time
+// (all five parameters free) so the loops unroll. Same operations, same
+// order, either way.
+template <int kP, int kQ>
+inline void solveImpl(int nCols, int nRows, NormalMatrix& M, int mode, int& singular) {
+  const int p = kP ? kP : nCols, q = kQ ? kQ : nRows;
   if (q < 1) return;
   if (mode == 1) {
     for (int k = 1; k <= q - 1; ++k) {
@@ -305,6 +311,13 @@ void solveLinear(int nCols, int nRows, NormalMatrix& M, int mode, int& singular)
   }
 }
 
+}  // namespace
+
+void solveLinear(int nCols, int nRows, NormalMatrix& M, int mode, int& singular) {
+  if (nCols == 6 && nRows == 5) solveImpl<6, 5>(nCols, nRows, M, mode, singular);
+  else solveImpl<0, 0>(nCols, nRows, M, mode, singular);
+}
+
 namespace {
 
 // Diagonal of the inverse from the factors of a mode-1 solveLinear: the
@@ -312,7 +325,9 @@ namespace {
 // Each right-hand side sees exactly the operations of its own mode-2 solve
 // in the same order (so the same bits); doing them side by side only lets
 // the processor overlap their chains of divisions.
-void inverseDiagonal(const NormalMatrix& F, int q, double* diag) {
+template <int kQ>
+void inverseDiagonalImpl(const NormalMatrix& F, int nRows, double* diag) {
+  const int q = kQ ? kQ : nRows;
   double b[kFitParams + 1][kFitParams + 1];  // b[j][i]: row i of the solve for e_j
   for (int j = 1; j <= q; ++j)
     for (int i = 1; i <= q; ++i) b[j][i] = i == j ? 1.0 : 0.0;
@@ -330,6 +345,11 @@ void inverseDiagonal(const NormalMatrix& F, int q, double* diag) {
       b[j][i] = (b[j][i] - sum) / F(i, i);
     }
   for (int j = 1; j <= q; ++j) diag[j] = b[j][j];
+}
+
+void inverseDiagonal(const NormalMatrix& F, int q, double* diag) {
+  if (q == 5) inverseDiagonalImpl<5>(F, q, diag);
+  else inverseDiagonalImpl<0>(F, q, diag);
 }
 
 // The iteration. resA and resB (n doubles each) receive the residuals of the
