@@ -148,6 +148,9 @@ void FitDialog::syncFromModel() {
   }
 
   plot_->refresh();
+  // New result texts may be wider than the old ones: settle the layout now,
+  // so the window grows before it is next painted and no label is cut off.
+  if (layout()) layout()->activate();
   setEnabled(m.enabled);
   if (m.visible && !isVisible()) {
     show();

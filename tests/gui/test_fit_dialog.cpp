@@ -126,7 +126,6 @@ class TestFitDialog : public QObject {
     QVERIFY(!s_->dialog1Picture.ops().empty());
 
     QDir().mkpath("/tmp/shots");
-    dlg_->resize(dlg_->sizeHint());
     QVERIFY(dlg_->grab().save("/tmp/shots/fit_dialog.png"));
 
     QTest::mouseClick(button("Command1"), Qt::LeftButton);
