@@ -1,0 +1,211 @@
+// spektrum-cli fit: one Gaussian peak through the interactive driver, the
+// result record printed as one JSON object.
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "cli/cli.h"
+#include "core/fit/drivers.h"
+#include "core/fit/minimiser.h"
+#include "core/io/spectrum_import.h"
+#include "core/session/session.h"
+
+namespace spk::cli {
+
+namespace {
+
+constexpr const char* kFitUsage =
+    "usage: spektrum-cli fit FILE --lo L --hi H [--mode M] [--widen W] [--type mca|spm|xds]\n"
+    "                        [--calib AA,BB,CC] [--width SLOPE,CONST]\n"
+    "  Fits one Gaussian peak on a straight background in channels L..H of FILE\n"
+    "  (fit mode M, default 3; widen W, default 1) and prints the result as JSON.\n"
+    "  --calib sets energy = BB + AA*ch + CC*ch^2, --width sigma = SLOPE*E + CONST.\n"
+    "  Exit status: 0 fitted, 1 usage, 2 file not read or window refused.\n";
+
+int usageError(const std::string& why) {
+  std::fprintf(stderr, "spektrum-cli fit: %s\n%s", why.c_str(), kFitUsage);
+  return kExitUsage;
+}
+
+// A whole number that fits a 16-bit field, the whole text and nothing else.
+bool parseInt16(const std::string& text, int& out) {
+  int v = 0;
+  const char* end = text.data() + text.size();
+  const auto r = std::from_chars(text.data(), end, v);
+  if (r.ec != std::errc{} || r.ptr != end) return false;
+  if (v < std::numeric_limits<std::int16_t>::min() || v > std::numeric_limits<std::int16_t>::max())
+    return false;
+  out = v;
+  return true;
+}
+
+bool parseNumber(const std::string& text, double& out) {
+  if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return false;
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  if (end != text.c_str() + text.size() || !std::isfinite(v)) return false;
+  out = v;
+  return true;
+}
+
+// "a,b,c" into exactly `count` finite numbers.
+bool parseList(const std::string& text, std::size_t count, std::vector<double>& out) {
+  out.clear();
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t comma = text.find(',', start);
+    double v = 0;
+    if (!parseNumber(text.substr(start, comma - start), v)) return false;
+    out.push_back(v);
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return out.size() == count;
+}
+
+std::string lowerExtension(const std::filesystem::path& p) {
+  std::string ext = p.extension().string();
+  if (!ext.empty() && ext[0] == '.') ext.erase(0, 1);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext;
+}
+
+// Reads the spectrum the way the main window does: the folder into Text1,
+// the name into Text2, whose change runs the reader. The file is parsed
+// first, so a file the reader cannot take is reported with its reason and
+// never half-loaded.
+bool loadSpectrum(Session& s, const std::string& file, const std::string& type) {
+  std::string data, why;
+  if (!readWholeFile(file, data, &why)) {
+    std::fprintf(stderr, "spektrum-cli fit: %s\n", why.empty() ? file.c_str() : why.c_str());
+    return false;
+  }
+  const ParseOutcome parsed = parseSpectrum(data, type);
+  if (!parsed.ok) {
+    s.ui().message(parsed.unknownType ? "nem ismert fajltípus" : parsed.why, Buttons::Ok);
+    return false;
+  }
+  s.fileType = type;
+  const std::filesystem::path p(file);
+  std::string folder = p.parent_path().string();
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  form1::setText1(s, folder);
+  form1::setText2(s, p.filename().string());
+  return s.spectrumLoaded == 1 && s.channelCount == parsed.spectrum.channelCount;
+}
+
+// A 32-bit stored value with 9 significant digits (enough to read the float
+// back exactly); JSON has no infinity or NaN, so those print as null.
+std::string floatJson(float v) {
+  if (!std::isfinite(v)) return "null";
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(v));
+  return buf;
+}
+
+std::string doubleJson(double v) {
+  if (!std::isfinite(v)) return "null";
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.17g", v);
+  return buf;
+}
+
+}  // namespace
+
+int cmdFit(const std::vector<std::string>& args) {
+  if (hasFlag(args, "--help") || hasFlag(args, "-h")) {
+    std::fputs(kFitUsage, stdout);
+    return kExitOk;
+  }
+  const std::vector<std::string_view> valued = {"--lo",   "--hi",    "--mode", "--widen",
+                                                "--type", "--calib", "--width"};
+  const std::string file = positional(args, valued);
+  if (file.empty()) return usageError("no spectrum file given");
+
+  bool hasLo = false, hasHi = false, hasMode = false, hasWiden = false, hasType = false,
+       hasCalib = false, hasWidth = false;
+  const std::string loText = option(args, "--lo", &hasLo);
+  const std::string hiText = option(args, "--hi", &hasHi);
+  const std::string modeText = option(args, "--mode", &hasMode);
+  const std::string widenText = option(args, "--widen", &hasWiden);
+  const std::string typeText = option(args, "--type", &hasType);
+  const std::string calibText = option(args, "--calib", &hasCalib);
+  const std::string widthText = option(args, "--width", &hasWidth);
+  // An option at the very end has lost its value; say so rather than
+  // quietly using the default.
+  for (const auto& name : valued)
+    if (args.back() == name) return usageError(std::string(name) + " needs a value");
+
+  int lo = 0, hi = 0, mode = 3, widen = 1;
+  if (!hasLo || !hasHi) return usageError("--lo and --hi are required");
+  if (!parseInt16(loText, lo)) return usageError("--lo must be a whole channel number");
+  if (!parseInt16(hiText, hi)) return usageError("--hi must be a whole channel number");
+  if (hasMode && !parseInt16(modeText, mode)) return usageError("--mode must be a whole number");
+  if (hasWiden && !parseInt16(widenText, widen))
+    return usageError("--widen must be a whole number");
+  std::vector<double> calib, width;
+  if (hasCalib && !parseList(calibText, 3, calib))
+    return usageError("--calib needs three numbers AA,BB,CC");
+  if (hasWidth && !parseList(widthText, 2, width))
+    return usageError("--width needs two numbers SLOPE,CONST");
+
+  std::string type = hasType ? typeText : lowerExtension(file);
+  if (hasType && type != "mca" && type != "spm" && type != "xds")
+    return usageError("--type must be mca, spm or xds");
+  if (type != "spm" && type != "xds") type = "mca";
+
+  CliUi ui;
+  Session s(&ui);
+  if (!loadSpectrum(s, file, type)) return kExitNotRead;
+
+  // Given after the read, so they win over what an xds file brings.
+  if (hasCalib) {
+    s.aa = calib[0];
+    s.bb = calib[1];
+    s.cc = calib[2];
+  }
+  if (hasWidth) {
+    s.widthSlope = static_cast<float>(width[0]);
+    s.widthConst = static_cast<float>(width[1]);
+  }
+
+  FitWindowRecord& rec = s.fitWindows[1];
+  rec.lo = static_cast<std::int16_t>(lo);
+  rec.hi = static_cast<std::int16_t>(hi);
+  rec.name = "cli";
+  rec.fitMode = static_cast<std::int16_t>(mode);
+  s.windowIndex = 0;
+  s.windowCount = 1;
+  s.peakCalMode = 0;
+  fitgauss(s, widen);
+  if (!s.lastFit.fitted) return kExitNotRead;  // the driver has said why
+
+  const LastFitInfo& f = s.lastFit;
+  std::string out = "{";
+  out += "\"lo\": " + std::to_string(rec.lo);
+  out += ", \"hi\": " + std::to_string(rec.hi);
+  out += ", \"area\": " + floatJson(rec.par[1]);
+  out += ", \"sigma\": " + floatJson(rec.par[2]);
+  out += ", \"centroid\": " + floatJson(rec.par[3]);
+  out += ", \"areaErr\": " + floatJson(rec.parErr[1]);
+  out += ", \"sigmaErr\": " + floatJson(rec.parErr[2]);
+  out += ", \"centroidErr\": " + floatJson(rec.parErr[3]);
+  out += ", \"netArea\": " + floatJson(rec.netArea);
+  out += ", \"netAreaErr\": " + floatJson(rec.netAreaErr);
+  out += ", \"sigmaKeV\": " + floatJson(rec.sigmaKeV);
+  out += ", \"redChi2\": " + doubleJson(f.redChi2);
+  out += ", \"status\": " + std::to_string(f.status);
+  out += ", \"statusText\": " + jsonString(stopText(s, f.status));
+  out += ", \"iterations\": " + std::to_string(f.iterations);
+  out += "}\n";
+  std::fputs(out.c_str(), stdout);
+  return kExitOk;
+}
+
+}  // namespace spk::cli
