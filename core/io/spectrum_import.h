@@ -37,8 +37,9 @@ bool readWholeFile(const std::string& path, std::string& out, std::string* why =
 void clearFitResults(Session& s);
 
 namespace form1 {
-// Read the file Text1 + Text2 (no separator added), commit, redraw.
-void adatbeo(Session& s);
+// Read the file Text1 + Text2 (no separator added), commit, redraw. True when
+// a spectrum was read; otherwise a message was shown and the store is as before.
+bool adatbeo(Session& s);
 // The text boxes: a change of Text2 runs adatbeo, a change of Text1 does not.
 void setText1(Session& s, const std::string& text);
 void setText2(Session& s, const std::string& text);

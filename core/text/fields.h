@@ -25,6 +25,10 @@ class FieldReader {
   std::string readLine();
   // 1-based line number of the read position (for messages).
   int lineNumber() const;
+  // Offset of the read position in the data, and a jump to one: lets a
+  // reader take plain lines itself and hand unusual ones back.
+  std::size_t position() const { return pos_; }
+  void seek(std::size_t pos) { pos_ = pos < data_.size() ? pos : data_.size(); }
 
  private:
   std::string_view data_;

@@ -1,0 +1,220 @@
+// Parsing the three spectrum formats: the Amptek MCA text ("<<PMCA" first),
+// the count list "spm" (N, then N counts) and "xds" (N, N counts, the energy
+// at channel 1, keV per channel, two text fields). Only a complete parse is
+// returned as ok, so the caller can keep the old spectrum on any fault.
+//
+// Speed: most lines of a spectrum hold one plain count. Those are taken by a
+// digit loop directly from the buffer; every other line goes through the
+// general field reader, so the field convention stays the one rule.
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/io/spectrum_import.h"
+#include "core/text/fields.h"
+#include "core/text/format.h"
+#include "core/text/number_scan.h"
+#include "core/text/rounding.h"
+
+namespace spk {
+namespace {
+
+constexpr std::string_view kAmptekMark = "<<PMCA";
+constexpr std::string_view kDataMark = "<<DATA>>";
+constexpr std::string_view kEndMark = "<<END>>";
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+inline bool isBlankOrEol(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+inline bool isDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+
+// Where the next field starts: blanks and empty lines are not fields.
+inline std::size_t fieldStart(std::string_view d, std::size_t p) {
+  const std::size_t n = d.size();
+  while (p < n && isBlankOrEol(d[p])) ++p;
+  return p;
+}
+
+// A line that holds nothing but an unsigned count (blanks may follow it):
+// the count and the offset just after its digits. Up to nine digits, so the
+// value always fits; anything longer or unusual is left to the field reader,
+// which reads such a line to the same value.
+inline bool plainCount(std::string_view d, std::size_t p, std::int32_t& value, std::size_t& next) {
+  const char* s = d.data();
+  const std::size_t n = d.size();
+  std::size_t q = p;
+  std::uint32_t v = 0;
+  const std::size_t stop = std::min(n, p + 9);
+  while (q < stop && isDigit(s[q])) {
+    v = v * 10 + static_cast<std::uint32_t>(s[q] - '0');
+    ++q;
+  }
+  if (q == p) return false;
+  std::size_t e = q;
+  while (e < n && (s[e] == ' ' || s[e] == '\t')) ++e;
+  if (e < n && s[e] != '\n' && s[e] != '\r') return false;
+  value = static_cast<std::int32_t>(v);
+  next = e;
+  return true;
+}
+
+int lineAt(std::string_view d, std::size_t p) {
+  FieldReader r(d);
+  r.seek(p);
+  return r.lineNumber();
+}
+
+std::string lineTag(std::string_view d, std::size_t p) { return generalFormat(lineAt(d, p)) + ". sor: "; }
+
+// A count held in a text field: the whole text must be one number. It is
+// rounded to a whole number (halves to even).
+bool countFromText(const std::string& t, std::int32_t& out) {
+  std::size_t used = 0;
+  const auto v = scanLeadingNumber(t, used, false);
+  if (!v || used != t.size()) return false;
+  if (!(*v > -2147483648.5 && *v < 2147483647.5)) return false;
+  out = toInt32(*v);
+  return true;
+}
+
+// The stated channel number N of a count list; false with the reason.
+bool channelsFromText(const std::string& first, std::int32_t& n, std::string& why) {
+  std::size_t used = 0;
+  const auto v = scanLeadingNumber(first, used, false);
+  if (!v || used != first.size()) {
+    why = first.empty() ? "a fájl üres" : "1. sor: a csatornaszám nem szám: " + first;
+    return false;
+  }
+  if (*v < -0.5) {
+    why = "1. sor: negatív csatornaszám: " + first;
+    return false;
+  }
+  if (*v > kMaxChannel + 0.5) {
+    why = "1. sor: túl sok csatorna: " + first + " (legfeljebb " + generalFormat(kMaxChannel) + ")";
+    return false;
+  }
+  n = toInt32(*v);
+  return true;
+}
+
+ParseOutcome failed(std::string why) {
+  ParseOutcome o;
+  o.why = std::move(why);
+  return o;
+}
+
+// Amptek text: header lines up to "<<DATA>>", then one count per field until
+// a field that is exactly "<<END>>". Whatever follows "<<END>>" is not read.
+ParseOutcome parseAmptek(std::string_view d, FieldReader& fr) {
+  while (true) {
+    if (fr.atEnd()) return failed("hiányzik a <<DATA>> sor");
+    const std::string line = fr.readLine();
+    if (line.starts_with(kDataMark)) break;
+  }
+  ParseOutcome o;
+  auto& counts = o.spectrum.counts;
+  counts.reserve(std::min<std::size_t>(kMaxChannel, (d.size() - fr.position()) / 2 + 1));
+  const std::size_t n = d.size();
+  std::size_t p = fr.position();
+  while (true) {
+    p = fieldStart(d, p);
+    if (p >= n) return failed("hiányzik a <<END>> sor");
+    std::int32_t v = 0;
+    std::size_t next = 0;
+    if (plainCount(d, p, v, next)) {
+      if (counts.size() >= static_cast<std::size_t>(kMaxChannel))
+        return failed(lineTag(d, p) + "túl sok csatorna (legfeljebb " + generalFormat(kMaxChannel) + ")");
+      counts.push_back(v);
+      p = next;
+      continue;
+    }
+    fr.seek(p);
+    const std::string t = fr.readText();
+    if (t == kEndMark) break;
+    if (counts.size() >= static_cast<std::size_t>(kMaxChannel))
+      return failed(lineTag(d, p) + "túl sok csatorna (legfeljebb " + generalFormat(kMaxChannel) + ")");
+    if (!countFromText(t, v)) return failed(lineTag(d, p) + "a beütésszám nem szám: " + t);
+    counts.push_back(v);
+    p = fr.position();
+  }
+  o.ok = true;
+  o.spectrum.format = ParsedSpectrum::Format::Amptek;
+  // The channel after the last value is counted but not written.
+  o.spectrum.channelCount = static_cast<std::int32_t>(counts.size()) + 1;
+  return o;
+}
+
+// N counts of a count list, each read as a number (a number field also ends
+// at a blank).
+bool readCounts(std::string_view d, FieldReader& fr, std::int32_t want, std::vector<std::int32_t>& counts,
+                std::string& why) {
+  counts.reserve(static_cast<std::size_t>(want));
+  const std::size_t n = d.size();
+  std::size_t p = fr.position();
+  for (std::int32_t i = 0; i < want; ++i) {
+    p = fieldStart(d, p);
+    if (p >= n) {
+      why = "túl kevés adat: " + generalFormat(i) + " beütésszám a megadott " + generalFormat(want) + " helyett";
+      return false;
+    }
+    std::int32_t v = 0;
+    std::size_t next = 0;
+    if (plainCount(d, p, v, next)) {
+      counts.push_back(v);
+      p = next;
+      continue;
+    }
+    fr.seek(p);
+    FieldReader look = fr;  // the field's text, should it not be a number
+    const auto num = fr.readNumber();
+    if (!num || !(*num > -2147483648.5 && *num < 2147483647.5)) {
+      why = lineTag(d, p) + "a beütésszám nem szám: " + look.readText();
+      return false;
+    }
+    counts.push_back(toInt32(*num));
+    p = fr.position();
+  }
+  fr.seek(p);
+  return true;
+}
+
+ParseOutcome parseCountList(std::string_view d, FieldReader& fr, const std::string& first, bool xds) {
+  ParseOutcome o;
+  std::int32_t n = 0;
+  if (!channelsFromText(first, n, o.why)) return o;
+  if (!readCounts(d, fr, n, o.spectrum.counts, o.why)) return o;
+  o.spectrum.channelCount = n;
+  o.spectrum.format = ParsedSpectrum::Format::Spm;
+  if (xds) {
+    o.spectrum.format = ParsedSpectrum::Format::Xds;
+    const auto a = fr.readNumber();
+    const auto b = a ? fr.readNumber() : std::nullopt;
+    if (!a || !b) {
+      o.why = "hiányzik az energiaskála (két szám a beütésszámok után)";
+      return o;
+    }
+    o.spectrum.xdsA = *a;
+    o.spectrum.xdsB = *b;
+    // Two text fields close an xds file; nothing uses them, so their absence
+    // is no fault.
+  }
+  o.ok = true;
+  return o;
+}
+
+}  // namespace
+
+ParseOutcome parseSpectrum(std::string_view data, std::string_view fileType) {
+  // A byte-order mark that an editor put before the first field is not part of it.
+  if (data.starts_with(kUtf8Bom)) data.remove_prefix(kUtf8Bom.size());
+  FieldReader fr(data);
+  const std::string first = fr.readText();
+  if (first.starts_with(kAmptekMark)) return parseAmptek(data, fr);
+  if (fileType == "spm") return parseCountList(data, fr, first, false);
+  if (fileType == "xds") return parseCountList(data, fr, first, true);
+  ParseOutcome o;
+  o.unknownType = true;
+  return o;
+}
+
+}  // namespace spk
