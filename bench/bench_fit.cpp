@@ -9,7 +9,6 @@
 #include <gsl/gsl_blas.h>
 #include <gsl/gsl_multifit_nlinear.h>
 #include <gsl/gsl_vector.h>
-
 #include <time.h>
 
 #include <cmath>
@@ -105,8 +104,8 @@ Windows makeWindows(int n) {
     const double area = 1000 * 2.50662827 * sigma * (0.7 + 0.6 * U(rng));
     for (int ch = win.lo; ch <= win.hi; ++ch) {
       const double t = (ch - centroid) / sigma;
-      const double m = 120 - 0.02 * (ch - win.lo) + area * std::exp(-0.5 * t * t) /
-                                                        (2.50662827 * sigma);
+      const double m =
+          120 - 0.02 * (ch - win.lo) + area * std::exp(-0.5 * t * t) / (2.50662827 * sigma);
       w.session.spectrumCounts[ch] = std::poisson_distribution<int>(m)(rng);
     }
     halfMaxStart(w.session, win);
@@ -264,7 +263,8 @@ void BM_FitWindow(benchmark::State& state) {
     k = (k + 1) % w.windows.size();
     ++fits;
   }
-  state.counters["fits/s"] = benchmark::Counter(static_cast<double>(fits), benchmark::Counter::kIsRate);
+  state.counters["fits/s"] =
+      benchmark::Counter(static_cast<double>(fits), benchmark::Counter::kIsRate);
   state.counters["mean_iter"] = static_cast<double>(iterationsSum) / fits;
   state.counters["allocs/fit"] = static_cast<double>(allocations) / fits;
 }
@@ -279,7 +279,8 @@ void BM_GslLevenbergMarquardt(benchmark::State& state) {
     k = (k + 1) % w.windows.size();
     ++fits;
   }
-  state.counters["fits/s"] = benchmark::Counter(static_cast<double>(fits), benchmark::Counter::kIsRate);
+  state.counters["fits/s"] =
+      benchmark::Counter(static_cast<double>(fits), benchmark::Counter::kIsRate);
   state.counters["mean_iter"] = static_cast<double>(iterationsSum) / fits;
 }
 
@@ -298,7 +299,8 @@ void measureRatio(benchmark::State& state, Windows& w, OtherFit other, const cha
     const double t0 = threadSeconds();
     other(k);
     const double t1 = threadSeconds();
-    for (int b = 0; b < kOurBatch; ++b) ourFit(w, (k + static_cast<std::size_t>(b)) % w.windows.size());
+    for (int b = 0; b < kOurBatch; ++b)
+      ourFit(w, (k + static_cast<std::size_t>(b)) % w.windows.size());
     const double t2 = threadSeconds();
     otherSeconds += t1 - t0;
     ourSeconds += t2 - t1;
@@ -312,12 +314,14 @@ void measureRatio(benchmark::State& state, Windows& w, OtherFit other, const cha
 void BM_RatioToGsl(benchmark::State& state) {
   Windows& w = windowsOf(static_cast<int>(state.range(0)));
   GslFitter gsl(w);
-  measureRatio(state, w, [&](std::size_t k) { gsl.fit(k); }, "ours/gsl");
+  measureRatio(
+      state, w, [&](std::size_t k) { gsl.fit(k); }, "ours/gsl");
 }
 
 void BM_RatioToPlain(benchmark::State& state) {
   Windows& w = windowsOf(static_cast<int>(state.range(0)));
-  measureRatio(state, w, [&](std::size_t k) { plainFit(w, k); }, "ours/plain");
+  measureRatio(
+      state, w, [&](std::size_t k) { plainFit(w, k); }, "ours/plain");
 }
 
 // The two fits must agree before their speeds mean anything: both from the

@@ -98,14 +98,14 @@ ConstantSums constantSums(const double* x, int n) {
 // residuals go to res. Each element gets the same products as the plain
 // loop over fitDeriv (products with the derivative 1 are the other factor
 // exactly).
-double matrixPass5(const Params& p, const double* x, const double* y, int n,
-                   const ConstantSums& k, NormalMatrix& M, double* res) {
+double matrixPass5(const Params& p, const double* x, const double* y, int n, const ConstantSums& k,
+                   NormalMatrix& M, double* res) {
   const double c = kSqrtTwoPi * p.a2;
   double t[kBlock], e[kBlock], d2[kBlock], d3[kBlock];
   double chi2 = 0;
 #if defined(__GNUC__)
-  V2 r12 = {0, 0}, r34 = {0, 0}, m11_21 = {0, 0}, m31_41 = {0, 0}, m32_42 = {0, 0},
-     m33_43 = {0, 0}, m51_52 = {0, 0};
+  V2 r12 = {0, 0}, r34 = {0, 0}, m11_21 = {0, 0}, m31_41 = {0, 0}, m32_42 = {0, 0}, m33_43 = {0, 0},
+     m51_52 = {0, 0};
   double r5 = 0, m22 = 0, m53 = 0;
 #else
   double r1 = 0, r2 = 0, r3 = 0, r4 = 0, r5 = 0;
@@ -134,8 +134,8 @@ double matrixPass5(const Params& p, const double* x, const double* y, int n,
       const V2 ga = {g, a}, bx = {b, xi};
       const V2 rr = {r, r}, gg = {g, g}, aa = {a, a}, bb = {b, b};
       chi2 = chi2 + r * r;
-      r12 = r12 - ga * rr;   // r1 - g*r, r2 - a*r
-      r34 = r34 - bx * rr;   // r3 - b*r, r4 - xi*r
+      r12 = r12 - ga * rr;  // r1 - g*r, r2 - a*r
+      r34 = r34 - bx * rr;  // r3 - b*r, r4 - xi*r
       r5 = r5 - r;
       m11_21 = m11_21 + ga * gg;  // m11 + g*g, m21 + a*g
       m31_41 = m31_41 + bx * gg;  // m31 + b*g, m41 + xi*g
@@ -314,8 +314,10 @@ inline void solveImpl(int nCols, int nRows, NormalMatrix& M, int mode, int& sing
 }  // namespace
 
 void solveLinear(int nCols, int nRows, NormalMatrix& M, int mode, int& singular) {
-  if (nCols == 6 && nRows == 5) solveImpl<6, 5>(nCols, nRows, M, mode, singular);
-  else solveImpl<0, 0>(nCols, nRows, M, mode, singular);
+  if (nCols == 6 && nRows == 5)
+    solveImpl<6, 5>(nCols, nRows, M, mode, singular);
+  else
+    solveImpl<0, 0>(nCols, nRows, M, mode, singular);
 }
 
 namespace {
@@ -348,8 +350,10 @@ void inverseDiagonalImpl(const NormalMatrix& F, int nRows, double* diag) {
 }
 
 void inverseDiagonal(const NormalMatrix& F, int q, double* diag) {
-  if (q == 5) inverseDiagonalImpl<5>(F, q, diag);
-  else inverseDiagonalImpl<0>(F, q, diag);
+  if (q == 5)
+    inverseDiagonalImpl<5>(F, q, diag);
+  else
+    inverseDiagonalImpl<0>(F, q, diag);
 }
 
 // The iteration. resA and resB (n doubles each) receive the residuals of the
@@ -393,8 +397,10 @@ const double* iterate(Session& s, const double* x, const double* y, int n, int n
   double delta[kFitParams + 1];
 
   while (status < kConverged) {
-    if (!haveCur) chi2 = matrixPass(mats[cur], resCur);
-    else chi2 = nextChi2;
+    if (!haveCur)
+      chi2 = matrixPass(mats[cur], resCur);
+    else
+      chi2 = nextChi2;
     const NormalMatrix& M = mats[cur];
     if (!std::isfinite(chi2) || !matrixFinite(M, nFree)) {
       status = kArithmeticFault;
@@ -443,7 +449,8 @@ const double* iterate(Session& s, const double* x, const double* y, int n, int n
     bool nextBuilt = false;
     while (trial <= 8 && newChi2 > chi2) {
       factor = factor / trial;
-      for (int j = 1; j <= nFree; ++j) s.fitPar[freeList[j]] = saved[freeList[j]] + factor * delta[j];
+      for (int j = 1; j <= nFree; ++j)
+        s.fitPar[freeList[j]] = saved[freeList[j]] + factor * delta[j];
       if (s.fitPar[1] <= 0) s.fitPar[1] = saved[1] / 1.1;
       bool usable = s.fitPar[2] != 0.0;
       for (int k = 1; k <= 5; ++k)
@@ -552,8 +559,8 @@ void fitWindow(Session& s, int lo, int hi, double& redChi2, int& status, int& it
   const double eps = 0.001 * std::sqrt(static_cast<double>(nFree));
 
   double resA[kMaxFitPoints], resB[kMaxFitPoints];
-  const double* res = iterate(s, x, y, n, nFree, freeList, stepLimit, maxIter, eps, status,
-                              iterations, resA, resB);
+  const double* res =
+      iterate(s, x, y, n, nFree, freeList, stepLimit, maxIter, eps, status, iterations, resA, resB);
   if (!res) {
     valuePass(paramsOf(s), x, y, n, resA);
     res = resA;

@@ -19,10 +19,10 @@ constexpr int kMaxFitPoints = 9000;
 // Stop codes of the iteration.
 enum StopCode : int {
   kIterating = 1,
-  kConverged = 2,   // every full step within eps times its parameter
-  kWrongWay = 3,    // no decrease (start of iteration restored) or singular matrix
-  kChi2Settled = 4, // relative decrease at most 0.001*eps
-  kMaxIter = 5,     // 31 iterations
+  kConverged = 2,        // every full step within eps times its parameter
+  kWrongWay = 3,         // no decrease (start of iteration restored) or singular matrix
+  kChi2Settled = 4,      // relative decrease at most 0.001*eps
+  kMaxIter = 5,          // 31 iterations
   kArithmeticFault = 6,  // overflow / NaN / infinity met; parameters of the last good iteration
 };
 bool isConverged(int status);

@@ -67,8 +67,7 @@ inline void solve(int p, int q, Matrix& M, int mode, int& singular) {
   }
 }
 
-inline void fitWindow(Session& s, int lo, int hi, double& redChi2, int& status,
-                      int& iterations) {
+inline void fitWindow(Session& s, int lo, int hi, double& redChi2, int& status, int& iterations) {
   const int n = hi - lo + 1;
   std::vector<double> x(n + 1), y(n + 1), w(n + 1);
   for (int i = 1; i <= n; ++i) {

@@ -1,11 +1,11 @@
-#include "core/fit/calibration.h"
-
 #include <gtest/gtest.h>
 
 #include <cfloat>
 #include <cmath>
 #include <limits>
 #include <string>
+
+#include "core/fit/calibration.h"
 
 namespace spk {
 namespace {
@@ -111,7 +111,7 @@ TEST(SigmaAt, NeverBelowTheFloor) {
   }
   s.widthSlope = 1.0f;
   s.widthConst = 0.0f;
-  EXPECT_EQ(sigmaAt(s, 0.01), 0.01f);   // exactly the floor comes back unchanged
+  EXPECT_EQ(sigmaAt(s, 0.01), 0.01f);  // exactly the floor comes back unchanged
   EXPECT_EQ(sigmaAt(s, -100.0), 0.01f);
   EXPECT_EQ(sigmaAt(s, std::numeric_limits<double>::quiet_NaN()), 0.01f);
 }
@@ -205,10 +205,10 @@ TEST(ThreePointRule, CoefficientsAreQuotientsOfSingleDeterminants) {
   const CalPoint a{123.4, 159.3, 1}, b{987.6, 1173.2, 2}, c{2345.6, 2614.5, 3};
   ASSERT_TRUE(applyThreePointRule(s, a, b, c, nullptr));
   const auto sq = [](double v) { return v * v; };
-  const float D = det3(sq(a.position), a.position, 1, sq(b.position), b.position, 1,
-                       sq(c.position), c.position, 1);
-  const float Da = det3(sq(a.position), a.energy, 1, sq(b.position), b.energy, 1,
-                        sq(c.position), c.energy, 1);
+  const float D = det3(sq(a.position), a.position, 1, sq(b.position), b.position, 1, sq(c.position),
+                       c.position, 1);
+  const float Da =
+      det3(sq(a.position), a.energy, 1, sq(b.position), b.energy, 1, sq(c.position), c.energy, 1);
   EXPECT_EQ(s.aa, static_cast<double>(Da) / D);
   // The calibration reproduces the three lines to single precision.
   for (const auto& p : {a, b, c})

@@ -1,5 +1,3 @@
-#include "core/fit/minimiser.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "core/fit/minimiser.h"
 #include "fit_reference.h"
 #include "support/fake_ui.h"
 
@@ -107,8 +106,7 @@ TEST(GaussModel, ValueAndDerivativesMatchTheFormula) {
     probe.fitPar = s.fitPar;
     probe.fitPar[k] -= h;
     const double down = gaussModel(probe, x);
-    EXPECT_NEAR(s.fitDeriv[k], (up - down) / (2 * h), 1e-6 * std::fabs(s.fitDeriv[k]) + 1e-9)
-        << k;
+    EXPECT_NEAR(s.fitDeriv[k], (up - down) / (2 * h), 1e-6 * std::fabs(s.fitDeriv[k]) + 1e-9) << k;
   }
 }
 
@@ -235,8 +233,7 @@ TEST_F(FitWindow, NoDecreaseRestoresTheStartAfterOneIteration) {
   EXPECT_EQ(status, 3);
   EXPECT_EQ(iterations, 1);
   for (int k = 1; k <= 5; ++k) EXPECT_EQ(s.fitPar[k], start[k]) << k;
-  for (int k = 1; k <= 5; ++k)
-    EXPECT_NEAR(s.fitErr[k], expectedErr[k], 1e-6 * expectedErr[k]) << k;
+  for (int k = 1; k <= 5; ++k) EXPECT_NEAR(s.fitErr[k], expectedErr[k], 1e-6 * expectedErr[k]) << k;
   EXPECT_DOUBLE_EQ(redChi2, weightedRedChi2(s, 100, 160));
   EXPECT_TRUE(ui.messages.empty());
 }
@@ -310,8 +307,10 @@ TEST_F(FitWindow, ArithmeticFaultsStopWithoutCrashOrNaN) {
     EXPECT_EQ(iterations, 0) << c.what;
     EXPECT_FALSE(std::isnan(redChi2)) << c.what;
     for (int k = 1; k <= 5; ++k) {
-      if (std::isnan(start[k])) EXPECT_TRUE(std::isnan(s.fitPar[k])) << c.what;
-      else EXPECT_EQ(s.fitPar[k], start[k]) << c.what << " " << k;
+      if (std::isnan(start[k]))
+        EXPECT_TRUE(std::isnan(s.fitPar[k])) << c.what;
+      else
+        EXPECT_EQ(s.fitPar[k], start[k]) << c.what << " " << k;
       EXPECT_EQ(s.fitErr[k], k) << c.what;
     }
     EXPECT_TRUE(ui.messages.empty()) << c.what;
@@ -436,8 +435,8 @@ TEST(MinimiseChi2, StopsAfterMaxIterPlusOneIterationsAndIgnoresTheWeights) {
   int st1, it1, st2, it2;
   minimiseChi2(a, p.x.data(), p.y.data(), ones.data(), 61, 5, 5, freeList, limits, 2, 0.00223607,
                st1, it1);
-  minimiseChi2(b, p.x.data(), p.y.data(), other.data(), 61, 5, 5, freeList, limits, 2,
-               0.00223607, st2, it2);
+  minimiseChi2(b, p.x.data(), p.y.data(), other.data(), 61, 5, 5, freeList, limits, 2, 0.00223607,
+               st2, it2);
   EXPECT_EQ(st1, 5);
   EXPECT_EQ(it1, 3);
   EXPECT_EQ(st2, st1);
@@ -502,17 +501,20 @@ TEST(FitEquivalence, MatchesThePlainTranscriptionOnManyWindows) {
     const double area = std::pow(10, 1 + U(rng) * 5), b = U(rng) * 200, sl = (U(rng) - 0.5) * 0.1;
     for (int ch = lo; ch <= hi; ++ch) {
       const double t = (ch - cen) / sig;
-      const double m = std::max(0.0, b + sl * (ch - lo) + area * std::exp(-0.5 * t * t) /
-                                                               (2.50662827 * sig));
+      const double m =
+          std::max(0.0, b + sl * (ch - lo) + area * std::exp(-0.5 * t * t) / (2.50662827 * sig));
       fast.spectrumCounts[ch] = plain.spectrumCounts[ch] =
           std::poisson_distribution<int>(m + 1e-9)(rng);
     }
-    double start[6] = {0, area * std::pow(10, (U(rng) - 0.5) * 2),
-                       sig * std::pow(10, (U(rng) - 0.5) * 1.5), cen + (U(rng) - 0.5) * sig * 4,
-                       (U(rng) - 0.5) * 2, b * U(rng) * 2};
-    if (run % 37 == 0) start[2] = 0;          // replaced by 1.0
-    if (run % 53 == 0) start[1] *= 1e300;     // arithmetic fault
-    if (run % 41 == 0) start[2] = 1e-3;       // singular matrix
+    double start[6] = {0,
+                       area * std::pow(10, (U(rng) - 0.5) * 2),
+                       sig * std::pow(10, (U(rng) - 0.5) * 1.5),
+                       cen + (U(rng) - 0.5) * sig * 4,
+                       (U(rng) - 0.5) * 2,
+                       b * U(rng) * 2};
+    if (run % 37 == 0) start[2] = 0;           // replaced by 1.0
+    if (run % 53 == 0) start[1] *= 1e300;      // arithmetic fault
+    if (run % 41 == 0) start[2] = 1e-3;        // singular matrix
     if (run % 29 == 0) fast.paramFree[4] = 0;  // a fixed background slope
     if (run % 29 == 0) plain.paramFree[4] = 0;
     for (int k = 1; k <= 5; ++k) fast.fitPar[k] = plain.fitPar[k] = start[k];
