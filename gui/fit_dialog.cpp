@@ -29,21 +29,22 @@ FitDialog::FitDialog(Session& session, QWidget* parent) : QDialog(parent), s_(se
 
   // Lower-limit buttons sit under the left end of the plot, upper-limit
   // buttons under the right end, so each moves the limit it stands beside.
-  QPushButton* down2 = addButton(2, dialog1::Command2_Click,
-                                 "Alsó határ 10 csatornával lejjebb, újraillesztés");
-  QPushButton* up4 = addButton(4, dialog1::Command4_Click,
-                               "Alsó határ 10 csatornával feljebb, újraillesztés");
+  QPushButton* down2 =
+      addButton(2, dialog1::Command2_Click, "Alsó határ 10 csatornával lejjebb, újraillesztés");
+  QPushButton* up4 =
+      addButton(4, dialog1::Command4_Click, "Alsó határ 10 csatornával feljebb, újraillesztés");
   QPushButton* up6 = addButton(6, dialog1::Command6_Click,
                                "Alsó határ 10 csatornával feljebb, újraillesztés bővítés nélkül");
-  QPushButton* down7 = addButton(7, dialog1::Command7_Click,
-                                 "Felső határ 10 csatornával lejjebb, újraillesztés bővítés nélkül");
-  QPushButton* down5 = addButton(5, dialog1::Command5_Click,
-                                 "Felső határ 10 csatornával lejjebb, újraillesztés");
-  QPushButton* up3 = addButton(3, dialog1::Command3_Click,
-                               "Felső határ 10 csatornával feljebb, újraillesztés");
+  QPushButton* down7 =
+      addButton(7, dialog1::Command7_Click,
+                "Felső határ 10 csatornával lejjebb, újraillesztés bővítés nélkül");
+  QPushButton* down5 =
+      addButton(5, dialog1::Command5_Click, "Felső határ 10 csatornával lejjebb, újraillesztés");
+  QPushButton* up3 =
+      addButton(3, dialog1::Command3_Click, "Felső határ 10 csatornával feljebb, újraillesztés");
   QPushButton* ok = addButton(1, dialog1::Command1_Click, "Illesztés elfogadása, következő ablak");
-  QPushButton* list = addButton(8, dialog1::Command8_Click,
-                                "Csúcs hozzáírása a csúcslistához, majd elfogadás");
+  QPushButton* list =
+      addButton(8, dialog1::Command8_Click, "Csúcs hozzáírása a csúcslistához, majd elfogadás");
   ok->setDefault(true);
 
   // Scale labels around the plot: ymax above it, first and last channel below.
@@ -83,8 +84,8 @@ FitDialog::FitDialog(Session& session, QWidget* parent) : QDialog(parent), s_(se
   rule->setFrameShape(QFrame::HLine);
   rule->setFrameShadow(QFrame::Sunken);
   results->addWidget(rule);
-  for (const char* n : {"Label3", "Label12", "Label7", "Label11", "Label13", "Label14", "Label5",
-                        "Label9"})
+  for (const char* n :
+       {"Label3", "Label12", "Label7", "Label11", "Label13", "Label14", "Label5", "Label9"})
     results->addWidget(addLabel(n));
   // The drivers write the bare iteration count; a fixed caption says what it is.
   auto* iterations = new QHBoxLayout;

@@ -171,9 +171,10 @@ void Command8_Click(Session& s) {
                 .zone()
                 .text(timeText(now))
                 .finish();
-    text += ZonedLine()
-                .text(" sorszám, csúcs helye, ster, ster bizonytalansága, vonal szélessege (szigma)")
-                .finish();
+    text +=
+        ZonedLine()
+            .text(" sorszám, csúcs helye, ster, ster bizonytalansága, vonal szélessege (szigma)")
+            .finish();
   }
   const double c = rec->par[3];
   const double energy = s.bb + s.aa * c + s.cc * c * c;

@@ -279,8 +279,8 @@ class PeakList : public FitviewTest {
  protected:
   void SetUp() override {
     static int serial = 0;
-    dir = fs::temp_directory_path() /
-          ("spk_fitview_" + std::to_string(std::random_device{}()) + "_" + std::to_string(++serial));
+    dir = fs::temp_directory_path() / ("spk_fitview_" + std::to_string(std::random_device{}()) +
+                                       "_" + std::to_string(++serial));
     fs::create_directories(dir);
     s.form1["Text1"].caption = dir.string() + "/";
     std::tm t{};
@@ -348,8 +348,12 @@ TEST_F(PeakList, TwoPeaksThenAnotherSpectrum) {
       header1,
       header2,
       //  1            |661.5 keV      |net  err  sigma unit
-      " 1            " " 661.5 keV    " " 1234.5  40.25  0.75 keV",
-      " 2            " " 1460.75 keV  " " 88  12.5  1.25 keV",
+      " 1            "
+      " 661.5 keV    "
+      " 1234.5  40.25  0.75 keV",
+      " 2            "
+      " 1460.75 keV  "
+      " 88  12.5  1.25 keV",
   };
   EXPECT_EQ(lines("csucsok_a.txt"), want);
   EXPECT_EQ(s.peakListCounter, 2);
@@ -359,10 +363,13 @@ TEST_F(PeakList, TwoPeaksThenAnotherSpectrum) {
   listPeak("b.mca", 100.0f, 5.0f, 2.5f, 0.5f);
   const auto b = lines("csucsok_b.txt");
   ASSERT_EQ(b.size(), 3u);
-  EXPECT_EQ(b[0], toZone(toZone(toZone(folder + "b.mca") + "időpont: ") + "03-07-2024") +
-                      "14:05:09");
+  EXPECT_EQ(b[0],
+            toZone(toZone(toZone(folder + "b.mca") + "időpont: ") + "03-07-2024") + "14:05:09");
   EXPECT_EQ(b[1], header2);
-  EXPECT_EQ(b[2], " 1            " " 100 keV      " " 5  2.5  0.5 keV");
+  EXPECT_EQ(b[2],
+            " 1            "
+            " 100 keV      "
+            " 5  2.5  0.5 keV");
   EXPECT_EQ(s.peakListCounter, 1);
   EXPECT_EQ(lines("csucsok_a.txt").size(), 4u);  // the first list is untouched
 }
@@ -374,7 +381,10 @@ TEST_F(PeakList, EnergyUsesTheCalibration) {
   listPeak("kal.spm", 100.0f, 1.0f, 1.0f, 0.0f);  // 10 + 50 + 625 = 685 keV
   const auto l = lines("csucsok_kal.txt");
   ASSERT_EQ(l.size(), 3u);
-  EXPECT_EQ(l[2], " 1            " " 685 keV      " " 1  1  0 keV");
+  EXPECT_EQ(l[2],
+            " 1            "
+            " 685 keV      "
+            " 1  1  0 keV");
 }
 
 TEST_F(PeakList, XdsSpectraUseDegrees) {
@@ -382,7 +392,10 @@ TEST_F(PeakList, XdsSpectraUseDegrees) {
   listPeak("minta.xds", 40.5f, 300.0f, 20.0f, 0.25f);
   const auto l = lines("csucsok_minta.txt");
   ASSERT_EQ(l.size(), 3u);
-  EXPECT_EQ(l[2], " 1            " " 40.5 fok     " " 300  20  0.25 fok");
+  EXPECT_EQ(l[2],
+            " 1            "
+            " 40.5 fok     "
+            " 300  20  0.25 fok");
   EXPECT_EQ(l[2].find("keV"), std::string::npos);
 }
 
