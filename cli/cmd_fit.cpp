@@ -77,27 +77,18 @@ std::string lowerExtension(const std::filesystem::path& p) {
 }
 
 // Reads the spectrum the way the main window does: the folder into Text1,
-// the name into Text2, whose change runs the reader. The file is parsed
-// first, so a file the reader cannot take is reported with its reason and
-// never half-loaded.
+// the name into Text2 and the reader on Text1 + Text2. The reader is run
+// directly (what a change of Text2 does) because its answer decides the exit
+// status; it has already said why when it fails.
 bool loadSpectrum(Session& s, const std::string& file, const std::string& type) {
-  std::string data, why;
-  if (!readWholeFile(file, data, &why)) {
-    std::fprintf(stderr, "spektrum-cli fit: %s\n", why.empty() ? file.c_str() : why.c_str());
-    return false;
-  }
-  const ParseOutcome parsed = parseSpectrum(data, type);
-  if (!parsed.ok) {
-    s.ui().message(parsed.unknownType ? "nem ismert fajltípus" : parsed.why, Buttons::Ok);
-    return false;
-  }
   s.fileType = type;
   const std::filesystem::path p(file);
   std::string folder = p.parent_path().string();
   if (!folder.empty() && folder.back() != '/') folder += '/';
   form1::setText1(s, folder);
-  form1::setText2(s, p.filename().string());
-  return s.spectrumLoaded == 1 && s.channelCount == parsed.spectrum.channelCount;
+  s.form1.setCaption("Text2", p.filename().string());
+  s.notify("Form1");
+  return form1::adatbeo(s);
 }
 
 // A 32-bit stored value with 9 significant digits (enough to read the float

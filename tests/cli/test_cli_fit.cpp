@@ -1,0 +1,187 @@
+// spektrum-cli fit: the JSON of a fitted peak, the options that change the
+// start values and the calibration, the refused window and usage errors.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The fixture: 512 channels, a line 120 - 0.05 ch and a peak of area 30000,
+// sigma 4 and centroid 250.3 in the model's own shape, rounded to counts.
+const std::string kFixture = std::string(SPEKTRUM_TEST_DATA) + "/fit_peak.spm";
+constexpr double kArea = 30000, kSigma = 4, kCentroid = 250.3;
+
+struct CliRun {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+CliRun runCli(const std::string& args) {
+  const fs::path dir = fs::temp_directory_path() / ("spk_cli_fit_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path out = dir / "out.txt", err = dir / "err.txt";
+  const std::string cmd = std::string("\"") + SPEKTRUM_CLI + "\" fit " + args + " >\"" +
+                          out.string() + "\" 2>\"" + err.string() + "\"";
+  const int raw = std::system(cmd.c_str());
+  CliRun r;
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  r.out = slurp(out);
+  r.err = slurp(err);
+  fs::remove_all(dir);
+  return r;
+}
+
+// The text after "key": up to the next comma or closing brace.
+std::string rawField(const std::string& json, const std::string& key) {
+  const std::string tag = "\"" + key + "\": ";
+  const std::size_t at = json.find(tag);
+  if (at == std::string::npos) return {};
+  const std::size_t from = at + tag.size();
+  if (json[from] == '"') return json.substr(from + 1, json.find('"', from + 1) - from - 1);
+  return json.substr(from, json.find_first_of(",}", from) - from);
+}
+
+double number(const std::string& json, const std::string& key) {
+  const std::string t = rawField(json, key);
+  EXPECT_FALSE(t.empty()) << key << " missing in " << json;
+  return t.empty() ? NAN : std::strtod(t.c_str(), nullptr);
+}
+
+std::vector<int> fixtureCounts() {
+  std::ifstream in(kFixture);
+  int n = 0;
+  in >> n;
+  std::vector<int> c(static_cast<std::size_t>(n) + 1, 0);  // channel 1..n
+  for (int i = 1; i <= n; ++i) in >> c[static_cast<std::size_t>(i)];
+  return c;
+}
+
+TEST(CliFit, FitsTheFixturePeakAndPrintsOneJsonObject) {
+  const CliRun r = runCli("\"" + kFixture + "\" --lo 240 --hi 262");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.front(), '{');
+  EXPECT_EQ(r.out.find('\n'), r.out.size() - 1);  // one line, one object
+  for (const char* key : {"lo", "hi", "area", "sigma", "centroid", "areaErr", "sigmaErr",
+                          "centroidErr", "netArea", "netAreaErr", "sigmaKeV", "redChi2",
+                          "status", "statusText", "iterations"})
+    EXPECT_FALSE(rawField(r.out, key).empty()) << key;
+
+  const int status = static_cast<int>(number(r.out, "status"));
+  EXPECT_TRUE(status == 2 || status == 4) << r.out;
+  EXPECT_EQ(rawField(r.out, "statusText"), status == 2 ? "minden DA<eps" : "chi2 beállt");
+  EXPECT_GT(number(r.out, "iterations"), 0);
+  // Mode 3 with widening: the window only grows.
+  EXPECT_LE(number(r.out, "lo"), 240);
+  EXPECT_GE(number(r.out, "hi"), 262);
+
+  EXPECT_NEAR(number(r.out, "area"), kArea, 3 * number(r.out, "areaErr") + 1);
+  EXPECT_NEAR(number(r.out, "sigma"), kSigma, 3 * number(r.out, "sigmaErr") + 1e-3);
+  EXPECT_NEAR(number(r.out, "centroid"), kCentroid, 3 * number(r.out, "centroidErr") + 1e-3);
+  EXPECT_NEAR(number(r.out, "netArea"), kArea, 3 * number(r.out, "netAreaErr"));
+  // Uncalibrated: a keV is a channel.
+  EXPECT_EQ(rawField(r.out, "sigmaKeV"), rawField(r.out, "sigma"));
+  EXPECT_GE(number(r.out, "redChi2"), 0);
+  EXPECT_TRUE(r.err.empty()) << r.err;
+}
+
+TEST(CliFit, StoredValuesPrintWithNineDigitsAndChiSquareWithSeventeen) {
+  const CliRun r = runCli("\"" + kFixture + "\" --lo 240 --hi 262");
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* key : {"area", "sigma", "centroid", "netArea"}) {
+    const std::string t = rawField(r.out, key);
+    const float v = std::strtof(t.c_str(), nullptr);
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(v));
+    EXPECT_EQ(t, buf) << key;
+  }
+  const std::string chi = rawField(r.out, "redChi2");
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.17g", std::strtod(chi.c_str(), nullptr));
+  EXPECT_EQ(chi, buf);
+}
+
+TEST(CliFit, WidthFunctionModeWidensToSevenSigmaAndCalibrationGivesKeV) {
+  // aa = 0.5 keV per channel and a constant 2 keV width: 4 channels.
+  const CliRun r = runCli("\"" + kFixture + "\" --lo 240 --hi 262 --mode 0 --calib 0.5,10,0 --width 0,2");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<int> c = fixtureCounts();
+  int peak = 240;
+  for (int ch = 240; ch <= 262; ++ch)
+    if (c[static_cast<std::size_t>(ch)] > c[static_cast<std::size_t>(peak)]) peak = ch;
+  EXPECT_EQ(number(r.out, "lo"), std::floor(peak - 7 * 4.0));
+  EXPECT_EQ(number(r.out, "hi"), std::floor(peak + 7 * 4.0));
+  EXPECT_NEAR(number(r.out, "centroid"), kCentroid, 0.01);
+  EXPECT_FLOAT_EQ(number(r.out, "sigmaKeV"), static_cast<float>(number(r.out, "sigma") * 0.5));
+}
+
+TEST(CliFit, HalfMaximumModeWithoutWideningKeepsAWideWindow) {
+  const CliRun r = runCli("\"" + kFixture + "\" --lo 200 --hi 300 --mode 2 --widen 0");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(number(r.out, "lo"), 200);
+  EXPECT_EQ(number(r.out, "hi"), 300);
+  EXPECT_NEAR(number(r.out, "sigma"), kSigma, 0.01);
+}
+
+TEST(CliFit, RefusedWindowSaysWhyAndPrintsNoJson) {
+  struct Case {
+    const char* args;
+  };
+  // Seven sigma below channel 1; a window past the 512 channels.
+  const Case cases[] = {{"--lo 2 --hi 12 --mode 0 --width 0,5"}, {"--lo 500 --hi 520"}};
+  for (const Case& c : cases) {
+    const CliRun r = runCli("\"" + kFixture + "\" " + c.args);
+    EXPECT_EQ(r.status, 2) << c.args;
+    EXPECT_TRUE(r.out.empty()) << r.out;
+    EXPECT_NE(r.err.find("message: fitgauss hatarai hibasak"), std::string::npos) << r.err;
+  }
+}
+
+TEST(CliFit, UnreadableFileExitsTwo) {
+  const CliRun r = runCli("\"" + std::string(SPEKTRUM_TEST_DATA) + "/nincs_ilyen.spm\" --lo 10 --hi 30");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(r.out.empty());
+  EXPECT_NE(r.err.find("message: "), std::string::npos);
+}
+
+TEST(CliFit, UsageErrors) {
+  const std::string f = "\"" + kFixture + "\" ";
+  const std::string cases[] = {
+      f + "--lo abc --hi 262",       f + "--lo 240",
+      f + "--lo 240 --hi 26x",       f + "--lo 240 --hi 262 --mode 2.5",
+      f + "--lo 240 --hi 262 --calib 1,2", f + "--lo 240 --hi 262 --width a,b",
+      f + "--lo 240 --hi 262 --type txt",  f + "--lo 99999 --hi 262",
+      "--lo 240 --hi 262",           f + "--lo 240 --hi 262 --mode",
+  };
+  for (const std::string& args : cases) {
+    const CliRun r = runCli(args);
+    EXPECT_EQ(r.status, 1) << args;
+    EXPECT_TRUE(r.out.empty()) << args;
+    EXPECT_NE(r.err.find("usage:"), std::string::npos) << args;
+  }
+}
+
+TEST(CliFit, HelpPrintsUsage) {
+  const CliRun r = runCli("--help");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("usage: spektrum-cli fit"), std::string::npos);
+}
+
+}  // namespace
