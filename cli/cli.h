@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/session/session.h"
 #include "core/session/ui.h"
 
 namespace spk::cli {
@@ -25,6 +26,14 @@ std::string positional(const std::vector<std::string>& args, const std::vector<s
 
 // JSON text of a string (quotes and escapes).
 std::string jsonString(std::string_view s);
+
+// The spectrum type for FILE: --type when given (false when it is not one of
+// mca, spm, xds), else the file's extension when it is one of them, else "mca".
+bool spectrumType(const std::vector<std::string>& args, const std::string& file, std::string& type);
+// Reads FILE the way the main window does (folder into Text1, name into Text2,
+// the reader on Text1 + Text2); false when no spectrum was read, after the
+// reader's message.
+bool readSpectrumFile(Session& s, const std::string& file, const std::string& type);
 
 // Exit statuses of the command line.
 constexpr int kExitOk = 0;

@@ -1,0 +1,89 @@
+// spektrum-cli plot: the main window's plot of a spectrum as SVG.
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "cli/cli.h"
+#include "core/plot/spectrum_plot.h"
+#include "core/plot/svg.h"
+#include "core/text/format.h"
+#include "core/text/number_scan.h"
+
+namespace spk::cli {
+namespace {
+
+constexpr const char* kPlotUsage =
+    "usage: spektrum-cli plot FILE --out OUT.svg [--lo A --hi B] [--type mca|spm|xds]\n"
+    "  Reads FILE as the main window does, shows channels A..B (default: the\n"
+    "  whole spectrum) and writes the plot as SVG to OUT.svg. Prints the shown\n"
+    "  range and maximum as JSON.\n"
+    "  Exit status: 0 written, 1 usage, 2 file not read or SVG not written.\n";
+
+int usageError(const std::string& why) {
+  std::fprintf(stderr, "spektrum-cli plot: %s\n%s", why.c_str(), kPlotUsage);
+  return kExitUsage;
+}
+
+// A channel typed on the command line: one number and nothing else.
+bool channelValue(const std::string& text, double& out) {
+  std::size_t used = 0;
+  const auto v = scanLeadingNumber(text, used, false);
+  if (!v || used != text.size() || !std::isfinite(*v)) return false;
+  out = *v;
+  return true;
+}
+
+}  // namespace
+
+int cmdPlot(const std::vector<std::string>& args) {
+  if (hasFlag(args, "--help") || hasFlag(args, "-h")) {
+    std::fputs(kPlotUsage, stdout);
+    return kExitOk;
+  }
+  const std::vector<std::string_view> valued = {"--out", "--lo", "--hi", "--type"};
+  for (const auto& name : valued)
+    if (!args.empty() && args.back() == name) return usageError(std::string(name) + " needs a value");
+  const std::string file = positional(args, valued);
+  if (file.empty()) return usageError("no spectrum file given");
+  bool hasOut = false, hasLo = false, hasHi = false;
+  const std::string outPath = option(args, "--out", &hasOut);
+  const std::string loText = option(args, "--lo", &hasLo);
+  const std::string hiText = option(args, "--hi", &hasHi);
+  if (!hasOut || outPath.empty()) return usageError("--out is required");
+  if (hasLo != hasHi) return usageError("--lo and --hi go together");
+  double lo = 0, hi = 0;
+  if (hasLo && !channelValue(loText, lo)) return usageError("--lo must be a channel number");
+  if (hasHi && !channelValue(hiText, hi)) return usageError("--hi must be a channel number");
+  if (hasLo && !(lo < hi)) return usageError("--lo must be below --hi");
+  std::string type;
+  if (!spectrumType(args, file, type)) return usageError("--type must be mca, spm or xds");
+
+  CliUi ui;
+  Session s(&ui);
+  if (!readSpectrumFile(s, file, type)) return kExitNotRead;
+  if (hasLo) {
+    s.xmin = lo;
+    s.xmax = hi;
+  }
+  form1::rajzolfgv(s);
+
+  const std::string svg = picture1Svg(s);
+  std::ofstream f(outPath, std::ios::binary);
+  f << svg;
+  f.close();
+  if (!f) {
+    std::fprintf(stderr, "spektrum-cli plot: cannot write %s\n", outPath.c_str());
+    return kExitNotRead;
+  }
+  std::string out = "{\"out\": " + jsonString(outPath);
+  out += ", \"xmin\": " + generalFormat(s.xmin);
+  out += ", \"xmax\": " + generalFormat(s.xmax);
+  out += ", \"ymax\": " + generalFormat(s.ymax);
+  out += "}\n";
+  std::fputs(out.c_str(), stdout);
+  return kExitOk;
+}
+
+}  // namespace spk::cli

@@ -1,0 +1,75 @@
+// spektrum-cli read: one spectrum as one JSON object.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "cli/cli.h"
+#include "core/text/format.h"
+
+namespace spk::cli {
+namespace {
+
+constexpr const char* kReadUsage =
+    "usage: spektrum-cli read FILE [--type mca|spm|xds]\n"
+    "  Reads FILE as the main window does and prints one JSON object with\n"
+    "  fileType, channelCount, gainFactor, aa, bb, cc, widthSlope, widthConst\n"
+    "  and counts (channels 1..channelCount). The type defaults to the file's\n"
+    "  extension when it is mca, spm or xds, else mca.\n"
+    "  Exit status: 0 read, 1 usage, 2 file not read (the reason on stderr).\n";
+
+int usageError(const std::string& why) {
+  std::fprintf(stderr, "spektrum-cli read: %s\n%s", why.c_str(), kReadUsage);
+  return kExitUsage;
+}
+
+// JSON has no infinity or NaN.
+template <typename T>
+std::string number(T v) {
+  if constexpr (std::is_floating_point_v<T>)
+    if (!std::isfinite(v)) return "null";
+  return generalFormat(v);
+}
+
+}  // namespace
+
+int cmdRead(const std::vector<std::string>& args) {
+  if (hasFlag(args, "--help") || hasFlag(args, "-h")) {
+    std::fputs(kReadUsage, stdout);
+    return kExitOk;
+  }
+  if (!args.empty() && args.back() == "--type") return usageError("--type needs a value");
+  const std::string file = positional(args, {"--type"});
+  if (file.empty()) return usageError("no spectrum file given");
+  std::string type;
+  if (!spectrumType(args, file, type)) return usageError("--type must be mca, spm or xds");
+
+  CliUi ui;
+  Session s(&ui);
+  if (!readSpectrumFile(s, file, type)) return kExitNotRead;
+
+  std::string out;
+  out.reserve(256 + static_cast<std::size_t>(s.channelCount) * 7);
+  out += "{\"fileType\": " + jsonString(s.fileType);
+  out += ", \"channelCount\": " + number(s.channelCount);
+  out += ", \"gainFactor\": " + number(s.gainFactor);
+  out += ", \"aa\": " + number(s.aa);
+  out += ", \"bb\": " + number(s.bb);
+  out += ", \"cc\": " + number(s.cc);
+  out += ", \"widthSlope\": " + number(s.widthSlope);
+  out += ", \"widthConst\": " + number(s.widthConst);
+  out += ", \"counts\": [";
+  // Channels the store does not hold (an Amptek count 30001) are not listed.
+  const int last = std::min(s.channelCount, kMaxChannel);
+  for (int ch = 1; ch <= last; ++ch) {
+    if (ch > 1) out += ", ";
+    out += generalFormat(s.spectrumCounts[static_cast<std::size_t>(ch)]);
+  }
+  out += "]}\n";
+  std::fputs(out.c_str(), stdout);
+  return kExitOk;
+}
+
+}  // namespace spk::cli

@@ -1,0 +1,27 @@
+#pragma once
+// A recorded drawing written as SVG: the command line's picture of a plot,
+// and a way for tests to look at a whole drawing at once.
+#include <string>
+#include <vector>
+
+#include "core/draw/display_list.h"
+#include "core/session/session.h"
+
+namespace spk {
+
+struct SvgOptions {
+  int width = 1600;  // pixels of the viewBox
+  int height = 900;
+  Rgb background{255, 255, 255};  // the window colour
+  Rgb foreground{0, 0, 0};        // the window-text colour, used by Colour::fore()
+  std::vector<double> markers;    // x of vertical marker lines, drawn red over everything
+};
+
+// The user coordinate system of the list is mapped onto the viewBox; runs of
+// connected segments of one colour become one polyline.
+std::string toSvg(const DisplayList& list, const SvgOptions& options = {});
+
+// The main window's plot with its marker lines where they are visible.
+std::string picture1Svg(const Session& s, SvgOptions options = {});
+
+}  // namespace spk
