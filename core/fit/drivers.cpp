@@ -190,8 +190,8 @@ NetArea netAreaOf(const Session& s, int status) {
   const double to = std::min(a.peakHi, static_cast<double>(kMaxChannel));
   for (double ch = from; ch <= to; ++ch) gross += countAt(s, ch);
   // Integral of the fitted line b0 + b1*x from peakLo - 1 to peakHi.
-  double background = (a.peakHi - a.peakLo + 1) *
-                      (2 * s.fitPar[5] + s.fitPar[4] * (a.peakHi + a.peakLo - 1)) / 2;
+  double background =
+      (a.peakHi - a.peakLo + 1) * (2 * s.fitPar[5] + s.fitPar[4] * (a.peakHi + a.peakLo - 1)) / 2;
   if (background < 0) background = 0;
   a.net = gross - background;
   // Negative counts exist only in damaged files; keep the error a number.

@@ -44,7 +44,7 @@ void rajzpic1(Session& s, int x11, int x22, double yysc, const std::int32_t* y1)
     if (countAt(y1, x) > m) m = countAt(y1, x);
   float ym = static_cast<float>(Int(m / yysc));
   if (!(ym >= 1)) ym = 1;  // also catches a NaN from a zero divisor
-  s.ymax = ym;  // shared with the main plot, as the other drawings do
+  s.ymax = ym;             // shared with the main plot, as the other drawings do
 
   FormModel& d = s.dialog1;
   d.setCaption("Label6", Format(s.ymax, "#####0"));

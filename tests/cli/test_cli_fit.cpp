@@ -79,9 +79,9 @@ TEST(CliFit, FitsTheFixturePeakAndPrintsOneJsonObject) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.front(), '{');
   EXPECT_EQ(r.out.find('\n'), r.out.size() - 1);  // one line, one object
-  for (const char* key : {"lo", "hi", "area", "sigma", "centroid", "areaErr", "sigmaErr",
-                          "centroidErr", "netArea", "netAreaErr", "sigmaKeV", "redChi2",
-                          "status", "statusText", "iterations"})
+  for (const char* key :
+       {"lo", "hi", "area", "sigma", "centroid", "areaErr", "sigmaErr", "centroidErr", "netArea",
+        "netAreaErr", "sigmaKeV", "redChi2", "status", "statusText", "iterations"})
     EXPECT_FALSE(rawField(r.out, key).empty()) << key;
 
   const int status = static_cast<int>(number(r.out, "status"));
@@ -120,7 +120,8 @@ TEST(CliFit, StoredValuesPrintWithNineDigitsAndChiSquareWithSeventeen) {
 
 TEST(CliFit, WidthFunctionModeWidensToSevenSigmaAndCalibrationGivesKeV) {
   // aa = 0.5 keV per channel and a constant 2 keV width: 4 channels.
-  const CliRun r = runCli("\"" + kFixture + "\" --lo 240 --hi 262 --mode 0 --calib 0.5,10,0 --width 0,2");
+  const CliRun r =
+      runCli("\"" + kFixture + "\" --lo 240 --hi 262 --mode 0 --calib 0.5,10,0 --width 0,2");
   ASSERT_EQ(r.status, 0) << r.err;
   const std::vector<int> c = fixtureCounts();
   int peak = 240;
@@ -155,7 +156,8 @@ TEST(CliFit, RefusedWindowSaysWhyAndPrintsNoJson) {
 }
 
 TEST(CliFit, UnreadableFileExitsTwo) {
-  const CliRun r = runCli("\"" + std::string(SPEKTRUM_TEST_DATA) + "/nincs_ilyen.spm\" --lo 10 --hi 30");
+  const CliRun r =
+      runCli("\"" + std::string(SPEKTRUM_TEST_DATA) + "/nincs_ilyen.spm\" --lo 10 --hi 30");
   EXPECT_EQ(r.status, 2);
   EXPECT_TRUE(r.out.empty());
   EXPECT_NE(r.err.find("message: "), std::string::npos);
@@ -164,11 +166,16 @@ TEST(CliFit, UnreadableFileExitsTwo) {
 TEST(CliFit, UsageErrors) {
   const std::string f = "\"" + kFixture + "\" ";
   const std::string cases[] = {
-      f + "--lo abc --hi 262",       f + "--lo 240",
-      f + "--lo 240 --hi 26x",       f + "--lo 240 --hi 262 --mode 2.5",
-      f + "--lo 240 --hi 262 --calib 1,2", f + "--lo 240 --hi 262 --width a,b",
-      f + "--lo 240 --hi 262 --type txt",  f + "--lo 99999 --hi 262",
-      "--lo 240 --hi 262",           f + "--lo 240 --hi 262 --mode",
+      f + "--lo abc --hi 262",
+      f + "--lo 240",
+      f + "--lo 240 --hi 26x",
+      f + "--lo 240 --hi 262 --mode 2.5",
+      f + "--lo 240 --hi 262 --calib 1,2",
+      f + "--lo 240 --hi 262 --width a,b",
+      f + "--lo 240 --hi 262 --type txt",
+      f + "--lo 99999 --hi 262",
+      "--lo 240 --hi 262",
+      f + "--lo 240 --hi 262 --mode",
   };
   for (const std::string& args : cases) {
     const CliRun r = runCli(args);

@@ -1,8 +1,6 @@
 // The peak fit drivers: start values and window widening, net area, the two
 // drivers with their differences, refusals, and the fit window's drawing and
 // result labels.
-#include "core/fit/drivers.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/fit/drivers.h"
 #include "core/fit/fit_plot.h"
 #include "core/fit/minimiser.h"
 #include "core/text/format.h"
@@ -57,8 +56,8 @@ class FitDrivers : public ::testing::Test {
   void addPeak(double area, double sigma, double centroid) {
     for (int ch = 0; ch < kChannels; ++ch) {
       const double t = (ch - centroid) / sigma;
-      s.spectrumCounts[ch] +=
-          static_cast<std::int32_t>(std::lround(area * std::exp(-0.5 * t * t) / (2.50662827 * sigma)));
+      s.spectrumCounts[ch] += static_cast<std::int32_t>(
+          std::lround(area * std::exp(-0.5 * t * t) / (2.50662827 * sigma)));
     }
   }
   void addLine(double constant, double slope) {
@@ -91,11 +90,10 @@ TEST_F(FitDrivers, NarrowWindowsGrowToEightChannelsExtraChannelUpwards) {
     int lo, hi, wantLo, wantHi;
   };
   const Case cases[] = {
-      {100, 103, 98, 106},  // deficit 5: two down, three up
-      {100, 104, 98, 106},  // deficit 4: two each way
-      {100, 100, 96, 104},
-      {100, 107, 100, 108},  // deficit 1 goes up
-      {100, 108, 100, 108},  // already 8 apart
+      {100, 103, 98, 106},                         // deficit 5: two down, three up
+      {100, 104, 98, 106},                         // deficit 4: two each way
+      {100, 100, 96, 104},  {100, 107, 100, 108},  // deficit 1 goes up
+      {100, 108, 100, 108},                        // already 8 apart
       {100, 130, 100, 130},
   };
   for (const Case& c : cases) {
@@ -188,10 +186,10 @@ TEST_F(FitDrivers, SevenSigmaWideningFromTheWidthFunctionOnlyGrows) {
     int lo, hi;
   };
   const Case cases[] = {
-      {1.0, 2.0f, 495, 505},   // sigma 2 channels: to 486..514
-      {0.5, 2.0f, 495, 505},   // the local slope halves the keV: sigma 4 channels
-      {1.0, 2.0f, 400, 600},   // already wide: left alone
-      {1.0, 2.0f, 480, 505},   // only the narrow side grows
+      {1.0, 2.0f, 495, 505},  // sigma 2 channels: to 486..514
+      {0.5, 2.0f, 495, 505},  // the local slope halves the keV: sigma 4 channels
+      {1.0, 2.0f, 400, 600},  // already wide: left alone
+      {1.0, 2.0f, 480, 505},  // only the narrow side grows
   };
   for (const Case& c : cases) {
     s.aa = c.aa;
@@ -273,8 +271,8 @@ TEST_F(FitDrivers, NetAreaOnlyForConvergedFits) {
   double gross = 0;
   for (int ch = peakLo; ch <= peakHi; ++ch) gross += s.spectrumCounts[ch];
   // Integral of 30 + 0.01 x from peakLo - 1 to peakHi.
-  const double background = 30.0 * (peakHi - peakLo + 1) +
-                            0.01 * (peakHi * peakHi - (peakLo - 1.0) * (peakLo - 1.0)) / 2;
+  const double background =
+      30.0 * (peakHi - peakLo + 1) + 0.01 * (peakHi * peakHi - (peakLo - 1.0) * (peakLo - 1.0)) / 2;
 
   for (int status : {2, 4}) {
     const NetArea a = netAreaOf(s, status);
