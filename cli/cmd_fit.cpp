@@ -1,11 +1,9 @@
 // spektrum-cli fit: one Gaussian peak through the interactive driver, the
 // result record printed as one JSON object.
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
@@ -13,7 +11,6 @@
 #include "cli/cli.h"
 #include "core/fit/drivers.h"
 #include "core/fit/minimiser.h"
-#include "core/io/spectrum_import.h"
 #include "core/session/session.h"
 
 namespace spk::cli {
@@ -69,28 +66,6 @@ bool parseList(const std::string& text, std::size_t count, std::vector<double>& 
   return out.size() == count;
 }
 
-std::string lowerExtension(const std::filesystem::path& p) {
-  std::string ext = p.extension().string();
-  if (!ext.empty() && ext[0] == '.') ext.erase(0, 1);
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext;
-}
-
-// Reads the spectrum the way the main window does: the folder into Text1,
-// the name into Text2 and the reader on Text1 + Text2. The reader is run
-// directly (what a change of Text2 does) because its answer decides the exit
-// status; it has already said why when it fails.
-bool loadSpectrum(Session& s, const std::string& file, const std::string& type) {
-  s.fileType = type;
-  const std::filesystem::path p(file);
-  std::string folder = p.parent_path().string();
-  if (!folder.empty() && folder.back() != '/') folder += '/';
-  form1::setText1(s, folder);
-  s.form1.setCaption("Text2", p.filename().string());
-  s.notify("Form1");
-  return form1::adatbeo(s);
-}
-
 // A 32-bit stored value with 9 significant digits (enough to read the float
 // back exactly); JSON has no infinity or NaN, so those print as null.
 std::string floatJson(float v) {
@@ -119,13 +94,12 @@ int cmdFit(const std::vector<std::string>& args) {
   const std::string file = positional(args, valued);
   if (file.empty()) return usageError("no spectrum file given");
 
-  bool hasLo = false, hasHi = false, hasMode = false, hasWiden = false, hasType = false,
-       hasCalib = false, hasWidth = false;
+  bool hasLo = false, hasHi = false, hasMode = false, hasWiden = false, hasCalib = false,
+       hasWidth = false;
   const std::string loText = option(args, "--lo", &hasLo);
   const std::string hiText = option(args, "--hi", &hasHi);
   const std::string modeText = option(args, "--mode", &hasMode);
   const std::string widenText = option(args, "--widen", &hasWiden);
-  const std::string typeText = option(args, "--type", &hasType);
   const std::string calibText = option(args, "--calib", &hasCalib);
   const std::string widthText = option(args, "--width", &hasWidth);
   // An option at the very end has lost its value; say so rather than
@@ -146,14 +120,12 @@ int cmdFit(const std::vector<std::string>& args) {
   if (hasWidth && !parseList(widthText, 2, width))
     return usageError("--width needs two numbers SLOPE,CONST");
 
-  std::string type = hasType ? typeText : lowerExtension(file);
-  if (hasType && type != "mca" && type != "spm" && type != "xds")
-    return usageError("--type must be mca, spm or xds");
-  if (type != "spm" && type != "xds") type = "mca";
+  std::string type;
+  if (!spectrumType(args, file, type)) return usageError("--type must be mca, spm or xds");
 
   CliUi ui;
   Session s(&ui);
-  if (!loadSpectrum(s, file, type)) return kExitNotRead;
+  if (!readSpectrumFile(s, file, type)) return kExitNotRead;
 
   // Given after the read, so they win over what an xds file brings.
   if (hasCalib) {
