@@ -67,14 +67,14 @@ int lineAt(std::string_view d, std::size_t p) {
 std::string lineTag(std::string_view d, std::size_t p) { return generalFormat(lineAt(d, p)) + ". sor: "; }
 
 // A count held in a text field: the whole text must be one number. It is
-// rounded to a whole number (halves to even).
-bool countFromText(const std::string& t, std::int32_t& out) {
+// rounded to a whole number (halves to even). Empty when sound, else the fault.
+std::string countFromText(const std::string& t, std::int32_t& out) {
   std::size_t used = 0;
   const auto v = scanLeadingNumber(t, used, false);
-  if (!v || used != t.size()) return false;
-  if (!(*v > -2147483648.5 && *v < 2147483647.5)) return false;
+  if (!v || used != t.size()) return "a beütésszám nem szám: " + t;
+  if (!(*v > -2147483648.5 && *v < 2147483647.5)) return "a beütésszám túl nagy: " + t;
   out = toInt32(*v);
-  return true;
+  return {};
 }
 
 // The stated channel number N of a count list; false with the reason.
@@ -133,7 +133,7 @@ ParseOutcome parseAmptek(std::string_view d, FieldReader& fr) {
     if (t == kEndMark) break;
     if (counts.size() >= static_cast<std::size_t>(kMaxChannel))
       return failed(lineTag(d, p) + "túl sok csatorna (legfeljebb " + generalFormat(kMaxChannel) + ")");
-    if (!countFromText(t, v)) return failed(lineTag(d, p) + "a beütésszám nem szám: " + t);
+    if (const std::string fault = countFromText(t, v); !fault.empty()) return failed(lineTag(d, p) + fault);
     counts.push_back(v);
     p = fr.position();
   }
@@ -167,8 +167,12 @@ bool readCounts(std::string_view d, FieldReader& fr, std::int32_t want, std::vec
     fr.seek(p);
     FieldReader look = fr;  // the field's text, should it not be a number
     const auto num = fr.readNumber();
-    if (!num || !(*num > -2147483648.5 && *num < 2147483647.5)) {
+    if (!num) {
       why = lineTag(d, p) + "a beütésszám nem szám: " + look.readText();
+      return false;
+    }
+    if (!(*num > -2147483648.5 && *num < 2147483647.5)) {
+      why = lineTag(d, p) + "a beütésszám túl nagy: " + look.readText();
       return false;
     }
     counts.push_back(toInt32(*num));
