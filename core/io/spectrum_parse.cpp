@@ -58,6 +58,65 @@ inline bool plainCount(std::string_view d, std::size_t p, std::int32_t& value, s
   return true;
 }
 
+// Plain count lines, one after another: one to nine digits, then LF or CRLF.
+// A tight digit loop straight on the buffer; the branch predictor learns the
+// run of similar line lengths a spectrum has, so this beats a loop of
+// std::from_chars about twice over (no sign, no overflow test per digit).
+// Stops at the first other line (blanks, a comma, a quote, an empty line,
+// "<<END>>"), near the end of the data, or when `room` is used up, and
+// leaves that line to the careful path. Returns how many counts were
+// written to out; p moves past the lines taken.
+inline std::size_t plainLines(std::string_view d, std::size_t& p, std::int32_t* out, std::size_t room) {
+  const char* s = d.data();
+  // Eleven bytes of slack: nine digits and CRLF are read without a bound check.
+  const std::size_t safe = d.size() > 11 ? d.size() - 11 : 0;
+  std::size_t q = p;  // start of the next line
+  std::size_t k = 0;
+  while (k < room && q < safe) {
+    std::size_t e = q;
+    std::uint32_t v = 0;
+    while (isDigit(s[e]) && e - q < 9) {
+      v = v * 10 + static_cast<std::uint32_t>(s[e] - '0');
+      ++e;
+    }
+    const std::size_t digitsEnd = e;
+    if (s[e] == '\r') ++e;
+    if (digitsEnd == q || s[e] != '\n') break;
+    out[k++] = static_cast<std::int32_t>(v);
+    q = e + 1;
+  }
+  p = q;
+  return k;
+}
+
+// The counts read so far: grown in steps, written by index, trimmed at the
+// end, so the count loop needs no capacity check per value.
+struct CountBuffer {
+  std::vector<std::int32_t>& v;
+  std::size_t k = 0;
+  std::size_t limit;
+  // `expect` sizes the first step, so a usual file needs one allocation.
+  CountBuffer(std::vector<std::int32_t>& out, std::size_t lim, std::size_t expect) : v(out), limit(lim) {
+    v.resize(std::min(limit, expect));
+  }
+  std::size_t room() {
+    if (k == v.size() && k < limit) v.resize(std::min(limit, std::max<std::size_t>(4096, 2 * k)));
+    return v.size() - k;
+  }
+  void add(std::int32_t x) {
+    room();
+    v[k++] = x;
+  }
+  void take(std::string_view d, std::size_t& p) {
+    while (room() > 0) {
+      const std::size_t got = plainLines(d, p, v.data() + k, v.size() - k);
+      k += got;
+      if (got == 0 || k < v.size()) return;
+    }
+  }
+  void finish() { v.resize(k); }
+};
+
 int lineAt(std::string_view d, std::size_t p) {
   FieldReader r(d);
   r.seek(p);
@@ -112,55 +171,62 @@ ParseOutcome parseAmptek(std::string_view d, FieldReader& fr) {
     if (line.starts_with(kDataMark)) break;
   }
   ParseOutcome o;
-  auto& counts = o.spectrum.counts;
-  counts.reserve(std::min<std::size_t>(kMaxChannel, (d.size() - fr.position()) / 2 + 1));
+  // A count line takes at least three bytes in practice ("0" and CRLF), more
+  // often five or six; a short guess only costs one more step.
+  CountBuffer counts(o.spectrum.counts, kMaxChannel, (d.size() - fr.position()) / 5 + 16);
   const std::size_t n = d.size();
   std::size_t p = fr.position();
+  const auto tooMany = [&] {
+    return failed(lineTag(d, p) + "túl sok csatorna (legfeljebb " + generalFormat(kMaxChannel) + ")");
+  };
   while (true) {
+    counts.take(d, p);
     p = fieldStart(d, p);
     if (p >= n) return failed("hiányzik a <<END>> sor");
     std::int32_t v = 0;
     std::size_t next = 0;
     if (plainCount(d, p, v, next)) {
-      if (counts.size() >= static_cast<std::size_t>(kMaxChannel))
-        return failed(lineTag(d, p) + "túl sok csatorna (legfeljebb " + generalFormat(kMaxChannel) + ")");
-      counts.push_back(v);
+      if (counts.k >= counts.limit) return tooMany();
+      counts.add(v);
       p = next;
       continue;
     }
     fr.seek(p);
     const std::string t = fr.readText();
     if (t == kEndMark) break;
-    if (counts.size() >= static_cast<std::size_t>(kMaxChannel))
-      return failed(lineTag(d, p) + "túl sok csatorna (legfeljebb " + generalFormat(kMaxChannel) + ")");
+    if (counts.k >= counts.limit) return tooMany();
     if (const std::string fault = countFromText(t, v); !fault.empty()) return failed(lineTag(d, p) + fault);
-    counts.push_back(v);
+    counts.add(v);
     p = fr.position();
   }
+  counts.finish();
   o.ok = true;
   o.spectrum.format = ParsedSpectrum::Format::Amptek;
   // The channel after the last value is counted but not written.
-  o.spectrum.channelCount = static_cast<std::int32_t>(counts.size()) + 1;
+  o.spectrum.channelCount = static_cast<std::int32_t>(counts.k) + 1;
   return o;
 }
 
 // N counts of a count list, each read as a number (a number field also ends
 // at a blank).
-bool readCounts(std::string_view d, FieldReader& fr, std::int32_t want, std::vector<std::int32_t>& counts,
+bool readCounts(std::string_view d, FieldReader& fr, std::int32_t want, std::vector<std::int32_t>& out,
                 std::string& why) {
-  counts.reserve(static_cast<std::size_t>(want));
+  CountBuffer counts(out, static_cast<std::size_t>(want), static_cast<std::size_t>(want));
   const std::size_t n = d.size();
   std::size_t p = fr.position();
-  for (std::int32_t i = 0; i < want; ++i) {
+  while (true) {
+    counts.take(d, p);
+    if (counts.k >= counts.limit) break;
     p = fieldStart(d, p);
     if (p >= n) {
-      why = "túl kevés adat: " + generalFormat(i) + " beütésszám a megadott " + generalFormat(want) + " helyett";
+      why = "túl kevés adat: " + generalFormat(counts.k) + " beütésszám a megadott " + generalFormat(want) +
+            " helyett";
       return false;
     }
     std::int32_t v = 0;
     std::size_t next = 0;
     if (plainCount(d, p, v, next)) {
-      counts.push_back(v);
+      counts.add(v);
       p = next;
       continue;
     }
@@ -175,9 +241,10 @@ bool readCounts(std::string_view d, FieldReader& fr, std::int32_t want, std::vec
       why = lineTag(d, p) + "a beütésszám túl nagy: " + look.readText();
       return false;
     }
-    counts.push_back(toInt32(*num));
+    counts.add(toInt32(*num));
     p = fr.position();
   }
+  counts.finish();
   fr.seek(p);
   return true;
 }

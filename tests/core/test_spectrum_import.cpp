@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <numeric>
+#include <random>
 #include <unistd.h>
 #include <string>
 #include <vector>
@@ -181,6 +182,51 @@ TEST(Parse, PlainLinesAndUnusualLinesReadAlike) {
   ASSERT_TRUE(o.ok) << o.why;
   EXPECT_EQ(o.spectrum.counts, want);
   EXPECT_EQ(o.spectrum.channelCount, static_cast<std::int32_t>(want.size()) + 1);
+}
+
+// The same on long runs of lines of every kind, so the plain-line loop meets
+// unusual lines at every position, near the end of the data included.
+TEST(Parse, RandomLinesReadAsTheFieldReaderReadsThem) {
+  const std::vector<std::string> odd = {"  7", "8  ", "\t9", "1,2", "\"3\"", "4.5", "5.5", "+6", "-7", "1e3",
+                                        "0000000000042", "123456789", "1234567890", "12345678", "", "  "};
+  std::mt19937 rng(20240611);
+  for (int round = 0; round < 40; ++round) {
+    std::string body;
+    const int lines = 1 + static_cast<int>(rng() % 300);
+    for (int i = 0; i < lines; ++i) {
+      std::string l;
+      if (rng() % 4 == 0) {
+        l = odd[rng() % odd.size()];
+      } else {
+        const int digits = 1 + static_cast<int>(rng() % 9);
+        for (int j = 0; j < digits; ++j) l += static_cast<char>('0' + rng() % 10);
+      }
+      const unsigned eol = rng() % 8;
+      body += l + (eol == 0 ? "\r" : eol < 4 ? "\r\n" : "\n");
+    }
+    const std::string data = "<<PMCA SPECTRUM>>\n<<DATA>>\n" + body + "<<END>>" + (round % 2 ? "\n" : "");
+
+    spk::FieldReader fr(data);
+    fr.readText();
+    while (fr.readLine().rfind("<<DATA>>", 0) != 0) {
+    }
+    std::vector<std::int32_t> want;
+    for (std::string t = fr.readText(); t != "<<END>>"; t = fr.readText()) {
+      std::size_t used = 0;
+      const auto v = spk::scanLeadingNumber(t, used, false);
+      ASSERT_TRUE(v && used == t.size()) << t;
+      want.push_back(spk::toInt32(*v));
+    }
+    const auto o = spk::parseSpectrum(data, "mca");
+    ASSERT_TRUE(o.ok) << o.why;
+    ASSERT_EQ(o.spectrum.counts, want) << "round " << round;
+
+    // The same counts as a count list.
+    const std::string list = std::to_string(want.size()) + "\n" + body;
+    const auto l = spk::parseSpectrum(list, "spm");
+    ASSERT_TRUE(l.ok) << l.why;
+    ASSERT_EQ(l.spectrum.counts, want) << "round " << round;
+  }
 }
 
 TEST(ReadWholeFile, ReadsEveryByteAndSaysWhyItCannot) {
