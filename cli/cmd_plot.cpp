@@ -44,7 +44,8 @@ int cmdPlot(const std::vector<std::string>& args) {
   }
   const std::vector<std::string_view> valued = {"--out", "--lo", "--hi", "--type"};
   for (const auto& name : valued)
-    if (!args.empty() && args.back() == name) return usageError(std::string(name) + " needs a value");
+    if (!args.empty() && args.back() == name)
+      return usageError(std::string(name) + " needs a value");
   const std::string file = positional(args, valued);
   if (file.empty()) return usageError("no spectrum file given");
   bool hasOut = false, hasLo = false, hasHi = false;

@@ -11,7 +11,8 @@ namespace {
 bool knownType(const std::string& t) { return t == "mca" || t == "spm" || t == "xds"; }
 }  // namespace
 
-bool spectrumType(const std::vector<std::string>& args, const std::string& file, std::string& type) {
+bool spectrumType(const std::vector<std::string>& args, const std::string& file,
+                  std::string& type) {
   bool given = false;
   const std::string chosen = option(args, "--type", &given);
   if (given) {

@@ -11,10 +11,11 @@
 #include "core/text/rounding.h"
 
 #if defined(__unix__) || defined(__APPLE__)
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 #define SPK_POSIX_READ 1
 #endif
 

@@ -66,7 +66,8 @@ inline bool plainCount(std::string_view d, std::size_t p, std::int32_t& value, s
 // "<<END>>"), near the end of the data, or when `room` is used up, and
 // leaves that line to the careful path. Returns how many counts were
 // written to out; p moves past the lines taken.
-inline std::size_t plainLines(std::string_view d, std::size_t& p, std::int32_t* out, std::size_t room) {
+inline std::size_t plainLines(std::string_view d, std::size_t& p, std::int32_t* out,
+                              std::size_t room) {
   const char* s = d.data();
   // Eleven bytes of slack: nine digits and CRLF are read without a bound check.
   const std::size_t safe = d.size() > 11 ? d.size() - 11 : 0;
@@ -96,7 +97,8 @@ struct CountBuffer {
   std::size_t k = 0;
   std::size_t limit;
   // `expect` sizes the first step, so a usual file needs one allocation.
-  CountBuffer(std::vector<std::int32_t>& out, std::size_t lim, std::size_t expect) : v(out), limit(lim) {
+  CountBuffer(std::vector<std::int32_t>& out, std::size_t lim, std::size_t expect)
+      : v(out), limit(lim) {
     v.resize(std::min(limit, expect));
   }
   std::size_t room() {
@@ -123,7 +125,9 @@ int lineAt(std::string_view d, std::size_t p) {
   return r.lineNumber();
 }
 
-std::string lineTag(std::string_view d, std::size_t p) { return generalFormat(lineAt(d, p)) + ". sor: "; }
+std::string lineTag(std::string_view d, std::size_t p) {
+  return generalFormat(lineAt(d, p)) + ". sor: ";
+}
 
 // A count held in a text field: the whole text must be one number. It is
 // rounded to a whole number (halves to even). Empty when sound, else the fault.
@@ -177,7 +181,8 @@ ParseOutcome parseAmptek(std::string_view d, FieldReader& fr) {
   const std::size_t n = d.size();
   std::size_t p = fr.position();
   const auto tooMany = [&] {
-    return failed(lineTag(d, p) + "túl sok csatorna (legfeljebb " + generalFormat(kMaxChannel) + ")");
+    return failed(lineTag(d, p) + "túl sok csatorna (legfeljebb " + generalFormat(kMaxChannel) +
+                  ")");
   };
   while (true) {
     counts.take(d, p);
@@ -195,7 +200,8 @@ ParseOutcome parseAmptek(std::string_view d, FieldReader& fr) {
     const std::string t = fr.readText();
     if (t == kEndMark) break;
     if (counts.k >= counts.limit) return tooMany();
-    if (const std::string fault = countFromText(t, v); !fault.empty()) return failed(lineTag(d, p) + fault);
+    if (const std::string fault = countFromText(t, v); !fault.empty())
+      return failed(lineTag(d, p) + fault);
     counts.add(v);
     p = fr.position();
   }
@@ -209,8 +215,8 @@ ParseOutcome parseAmptek(std::string_view d, FieldReader& fr) {
 
 // N counts of a count list, each read as a number (a number field also ends
 // at a blank).
-bool readCounts(std::string_view d, FieldReader& fr, std::int32_t want, std::vector<std::int32_t>& out,
-                std::string& why) {
+bool readCounts(std::string_view d, FieldReader& fr, std::int32_t want,
+                std::vector<std::int32_t>& out, std::string& why) {
   CountBuffer counts(out, static_cast<std::size_t>(want), static_cast<std::size_t>(want));
   const std::size_t n = d.size();
   std::size_t p = fr.position();
@@ -219,8 +225,8 @@ bool readCounts(std::string_view d, FieldReader& fr, std::int32_t want, std::vec
     if (counts.k >= counts.limit) break;
     p = fieldStart(d, p);
     if (p >= n) {
-      why = "túl kevés adat: " + generalFormat(counts.k) + " beütésszám a megadott " + generalFormat(want) +
-            " helyett";
+      why = "túl kevés adat: " + generalFormat(counts.k) + " beütésszám a megadott " +
+            generalFormat(want) + " helyett";
       return false;
     }
     std::int32_t v = 0;
@@ -249,7 +255,8 @@ bool readCounts(std::string_view d, FieldReader& fr, std::int32_t want, std::vec
   return true;
 }
 
-ParseOutcome parseCountList(std::string_view d, FieldReader& fr, const std::string& first, bool xds) {
+ParseOutcome parseCountList(std::string_view d, FieldReader& fr, const std::string& first,
+                            bool xds) {
   ParseOutcome o;
   std::int32_t n = 0;
   if (!channelsFromText(first, n, o.why)) return o;

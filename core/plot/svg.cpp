@@ -17,7 +17,8 @@ std::string px(double v) {
 }
 
 std::string rgb(Rgb c) {
-  return "rgb(" + generalFormat(int{c.r}) + "," + generalFormat(int{c.g}) + "," + generalFormat(int{c.b}) + ")";
+  return "rgb(" + generalFormat(int{c.r}) + "," + generalFormat(int{c.g}) + "," +
+         generalFormat(int{c.b}) + ")";
 }
 
 struct Mapper {
@@ -41,9 +42,10 @@ std::string toSvg(const DisplayList& list, const SvgOptions& o) {
   std::string out;
   out.reserve(256 + list.ops().size() * 16);
   out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + W + "\" height=\"" + H + "\" viewBox=\"0 0 " + W +
-         " " + H + "\">\n";
-  out += "<rect x=\"0\" y=\"0\" width=\"" + W + "\" height=\"" + H + "\" fill=\"" + rgb(o.background) + "\"/>\n";
+  out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + W + "\" height=\"" + H +
+         "\" viewBox=\"0 0 " + W + " " + H + "\">\n";
+  out += "<rect x=\"0\" y=\"0\" width=\"" + W + "\" height=\"" + H + "\" fill=\"" +
+         rgb(o.background) + "\"/>\n";
 
   auto colourOf = [&](const Colour& c) { return c.foreground ? o.foreground : c.rgb; };
   bool open = false;
@@ -65,7 +67,8 @@ std::string toSvg(const DisplayList& list, const SvgOptions& o) {
     switch (op.kind) {
       case OpKind::Line:
       case OpKind::LineTo: {
-        const bool continues = op.kind == OpKind::LineTo && open && c == openColour && op.x1 == lastX && op.y1 == lastY;
+        const bool continues = op.kind == OpKind::LineTo && open && c == openColour &&
+                               op.x1 == lastX && op.y1 == lastY;
         if (!continues) {
           close();
           out += "<polyline fill=\"none\" stroke=\"" + rgb(c) + "\" stroke-width=\"1\" points=\"";

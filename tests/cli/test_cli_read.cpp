@@ -44,8 +44,8 @@ class CliRead : public ::testing::Test {
   }
   CliRun run(const std::string& args) {
     const fs::path out = dir / "out.txt", err = dir / "err.txt";
-    const std::string cmd = std::string("\"") + SPEKTRUM_CLI + "\" " + args + " >\"" + out.string() + "\" 2>\"" +
-                            err.string() + "\"";
+    const std::string cmd = std::string("\"") + SPEKTRUM_CLI + "\" " + args + " >\"" +
+                            out.string() + "\" 2>\"" + err.string() + "\"";
     const int raw = std::system(cmd.c_str());
     CliRun r;
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -129,10 +129,13 @@ TEST_F(CliRead, FileNotReadGivesStatusTwoAndTheMessage) {
   struct Case {
     std::string file, message;
   } cases[] = {
-      {kImport + "bad_count.mca", "message: hibás spektrumfájl: " + kImport + "bad_count.mca: 28. sor: a beütésszám nem szám: 12x\n"},
-      {kImport + "no_end.mca", "message: hibás spektrumfájl: " + kImport + "no_end.mca: hiányzik a <<END>> sor\n"},
+      {kImport + "bad_count.mca", "message: hibás spektrumfájl: " + kImport +
+                                      "bad_count.mca: 28. sor: a beütésszám nem szám: 12x\n"},
+      {kImport + "no_end.mca",
+       "message: hibás spektrumfájl: " + kImport + "no_end.mca: hiányzik a <<END>> sor\n"},
       {kImport + "not_amptek.mca", "message: nem ismert fajltípus\n"},
-      {kImport + "nincs.mca", "message: a spektrumfájl nem olvasható: " + kImport + "nincs.mca: nincs ilyen fájl\n"},
+      {kImport + "nincs.mca",
+       "message: a spektrumfájl nem olvasható: " + kImport + "nincs.mca: nincs ilyen fájl\n"},
   };
   for (const auto& c : cases) {
     const CliRun r = run("read \"" + c.file + "\"");
@@ -156,14 +159,17 @@ TEST_F(CliRead, UsageAndHelp) {
   EXPECT_EQ(run("plot \"" + kImport + "small.spm\"").status, 1);  // no --out
   const std::string out = (dir / "p.svg").string();
   EXPECT_EQ(run("plot \"" + kImport + "small.spm\" --out \"" + out + "\" --lo 50").status, 1);
-  EXPECT_EQ(run("plot \"" + kImport + "small.spm\" --out \"" + out + "\" --lo 50 --hi 10").status, 1);
-  EXPECT_EQ(run("plot \"" + kImport + "small.spm\" --out \"" + out + "\" --lo x --hi 10").status, 1);
+  EXPECT_EQ(run("plot \"" + kImport + "small.spm\" --out \"" + out + "\" --lo 50 --hi 10").status,
+            1);
+  EXPECT_EQ(run("plot \"" + kImport + "small.spm\" --out \"" + out + "\" --lo x --hi 10").status,
+            1);
   EXPECT_FALSE(fs::exists(out));
 }
 
 TEST_F(CliRead, PlotWritesTheRangeAsSvg) {
   const fs::path out = dir / "plot.svg";
-  const CliRun r = run("plot \"" + kImport + "small_1024.mca\" --out \"" + out.string() + "\" --lo 100 --hi 200");
+  const CliRun r = run("plot \"" + kImport + "small_1024.mca\" --out \"" + out.string() +
+                       "\" --lo 100 --hi 200");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(field(r.out, "xmin"), "100");
   EXPECT_EQ(field(r.out, "xmax"), "200");
@@ -186,7 +192,8 @@ TEST_F(CliRead, PlotWritesTheRangeAsSvg) {
   EXPECT_EQ(field(whole.out, "xmin"), "0");
   EXPECT_EQ(field(whole.out, "xmax"), "1000");
 
-  const CliRun bad = run("plot \"" + kImport + "no_end.mca\" --out \"" + (dir / "no.svg").string() + "\"");
+  const CliRun bad =
+      run("plot \"" + kImport + "no_end.mca\" --out \"" + (dir / "no.svg").string() + "\"");
   EXPECT_EQ(bad.status, 2);
   EXPECT_FALSE(fs::exists(dir / "no.svg"));
 }

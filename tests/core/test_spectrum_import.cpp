@@ -1,12 +1,12 @@
 // Reading spectrum files: the three formats, the reader's effect on the
 // session, and what a broken file leaves behind.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <numeric>
 #include <random>
-#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -69,7 +69,8 @@ TEST_P(ParseTable, GivesTheCountsOrTheReason) {
   if (c.ok) {
     EXPECT_EQ(o.spectrum.channelCount, c.channelCount);
     ASSERT_GE(o.spectrum.counts.size(), c.head.size());
-    for (std::size_t i = 0; i < c.head.size(); ++i) EXPECT_EQ(o.spectrum.counts[i], c.head[i]) << "channel " << i + 1;
+    for (std::size_t i = 0; i < c.head.size(); ++i)
+      EXPECT_EQ(o.spectrum.counts[i], c.head[i]) << "channel " << i + 1;
     EXPECT_TRUE(o.why.empty());
   } else {
     EXPECT_NE(o.why.find(c.why), std::string::npos) << o.why;
@@ -85,43 +86,132 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"AmptekChosenAsSpm", amptek({"9", "8"}), "spm", true, 3, {9, 8}, ""},
         ParseCase{"AmptekChosenAsXds", amptek({"9", "8"}), "xds", true, 3, {9, 8}, ""},
         // Fields, not lines: a comma splits, quotes go, blank lines are no fields.
-        ParseCase{"AmptekFieldConvention", amptek({"1,2", "\"3\"", "", "  4  ", "5\t"}), "mca", true, 6,
-                  {1, 2, 3, 4, 5}, ""},
+        ParseCase{"AmptekFieldConvention",
+                  amptek({"1,2", "\"3\"", "", "  4  ", "5\t"}),
+                  "mca",
+                  true,
+                  6,
+                  {1, 2, 3, 4, 5},
+                  ""},
         // Counts are rounded to whole numbers, halves to the even neighbour.
-        ParseCase{"AmptekRounding", amptek({"2.5", "3.5", "7.4", "-1", "1e2"}), "mca", true, 6,
-                  {2, 4, 7, -1, 100}, ""},
-        ParseCase{"AmptekLongNumber", amptek({"2147483647", "0000000000012"}), "mca", true, 3,
-                  {2147483647, 12}, ""},
+        ParseCase{"AmptekRounding",
+                  amptek({"2.5", "3.5", "7.4", "-1", "1e2"}),
+                  "mca",
+                  true,
+                  6,
+                  {2, 4, 7, -1, 100},
+                  ""},
+        ParseCase{"AmptekLongNumber",
+                  amptek({"2147483647", "0000000000012"}),
+                  "mca",
+                  true,
+                  3,
+                  {2147483647, 12},
+                  ""},
         ParseCase{"AmptekNoValues", amptek({}), "mca", true, 1, {}, ""},
         ParseCase{"AmptekHeaderHighBytes",
-                  "<<PMCA SPECTRUM>>\nBoard Temp: 30\xb0" "C\n<<DATA>>\n1\n<<END>>\n", "mca", true, 2, {1}, ""},
-        ParseCase{"AmptekSectionsAfterEnd", amptek({"1", "2"}) + "<<DP5 CONFIGURATION>>\nabc\n<<END>>\n", "mca",
-                  true, 3, {1, 2}, ""},
-        ParseCase{"AmptekEndWithBlanks", "<<PMCA SPECTRUM>>\n<<DATA>>\n7\n<<END>>   \r\n", "mca", true, 2, {7}, ""},
+                  "<<PMCA SPECTRUM>>\nBoard Temp: 30\xb0"
+                  "C\n<<DATA>>\n1\n<<END>>\n",
+                  "mca",
+                  true,
+                  2,
+                  {1},
+                  ""},
+        ParseCase{"AmptekSectionsAfterEnd",
+                  amptek({"1", "2"}) + "<<DP5 CONFIGURATION>>\nabc\n<<END>>\n",
+                  "mca",
+                  true,
+                  3,
+                  {1, 2},
+                  ""},
+        ParseCase{"AmptekEndWithBlanks",
+                  "<<PMCA SPECTRUM>>\n<<DATA>>\n7\n<<END>>   \r\n",
+                  "mca",
+                  true,
+                  2,
+                  {7},
+                  ""},
         ParseCase{"AmptekByteOrderMark", "\xEF\xBB\xBF" + amptek({"3"}), "mca", true, 2, {3}, ""},
-        ParseCase{"AmptekNoEolAtEnd", "<<PMCA SPECTRUM>>\n<<DATA>>\n7\n8\n<<END>>", "mca", true, 3, {7, 8}, ""},
+        ParseCase{"AmptekNoEolAtEnd",
+                  "<<PMCA SPECTRUM>>\n<<DATA>>\n7\n8\n<<END>>",
+                  "mca",
+                  true,
+                  3,
+                  {7, 8},
+                  ""},
         ParseCase{"SpmOneALine", "3\r\n10\r\n20\r\n30\r\n", "spm", true, 3, {10, 20, 30}, ""},
         // A number field ends at a blank, so several counts may share a line.
         ParseCase{"SpmBlanksSeparate", "4\n10 20\n30,40\n", "spm", true, 4, {10, 20, 30, 40}, ""},
         ParseCase{"SpmExtraValuesIgnored", "2\n1\n2\n3\n", "spm", true, 2, {1, 2}, ""},
         ParseCase{"SpmZeroChannels", "0\n", "spm", true, 0, {}, ""},
-        ParseCase{"XdsCountsAndScale", "3\n4\n5\n6\n1.5\n0.01\nkeV\nminta\n", "xds", true, 3, {4, 5, 6}, ""},
+        ParseCase{"XdsCountsAndScale",
+                  "3\n4\n5\n6\n1.5\n0.01\nkeV\nminta\n",
+                  "xds",
+                  true,
+                  3,
+                  {4, 5, 6},
+                  ""},
         ParseCase{"XdsWithoutClosingTexts", "2\n4\n5\n1.5\n0.01\n", "xds", true, 2, {4, 5}, ""},
         // Faults: each names what is wrong and, where it helps, the line.
-        ParseCase{"NoDataLine", "<<PMCA SPECTRUM>>\nTAG - x\n1\n2\n", "mca", false, 0, {}, "<<DATA>>"},
-        ParseCase{"NoEndLine", "<<PMCA SPECTRUM>>\n<<DATA>>\n1\n2\n", "mca", false, 0, {}, "<<END>>"},
-        ParseCase{"CountNotANumber", amptek({"1", "2", "12x"}), "mca", false, 0, {}, "6. sor: a beütésszám nem szám: 12x"},
-        ParseCase{"EmptyCountField", amptek({"1,,2"}), "mca", false, 0, {}, "4. sor: a beütésszám nem szám"},
-        ParseCase{"CountTooBig", amptek({"99999999999"}), "mca", false, 0, {}, "4. sor: a beütésszám túl nagy: 99999999999"},
-        ParseCase{"SpmCountTooBig", "1\n1e10\n", "spm", false, 0, {}, "2. sor: a beütésszám túl nagy: 1e10"},
-        ParseCase{"SpmCountNotANumber", "3\n1\nabc\n3\n", "spm", false, 0, {}, "3. sor: a beütésszám nem szám: abc"},
-        ParseCase{"SpmNNotANumber", "abc\n1\n", "spm", false, 0, {}, "1. sor: a csatornaszám nem szám: abc"},
+        ParseCase{
+            "NoDataLine", "<<PMCA SPECTRUM>>\nTAG - x\n1\n2\n", "mca", false, 0, {}, "<<DATA>>"},
+        ParseCase{
+            "NoEndLine", "<<PMCA SPECTRUM>>\n<<DATA>>\n1\n2\n", "mca", false, 0, {}, "<<END>>"},
+        ParseCase{"CountNotANumber",
+                  amptek({"1", "2", "12x"}),
+                  "mca",
+                  false,
+                  0,
+                  {},
+                  "6. sor: a beütésszám nem szám: 12x"},
+        ParseCase{"EmptyCountField",
+                  amptek({"1,,2"}),
+                  "mca",
+                  false,
+                  0,
+                  {},
+                  "4. sor: a beütésszám nem szám"},
+        ParseCase{"CountTooBig",
+                  amptek({"99999999999"}),
+                  "mca",
+                  false,
+                  0,
+                  {},
+                  "4. sor: a beütésszám túl nagy: 99999999999"},
+        ParseCase{"SpmCountTooBig",
+                  "1\n1e10\n",
+                  "spm",
+                  false,
+                  0,
+                  {},
+                  "2. sor: a beütésszám túl nagy: 1e10"},
+        ParseCase{"SpmCountNotANumber",
+                  "3\n1\nabc\n3\n",
+                  "spm",
+                  false,
+                  0,
+                  {},
+                  "3. sor: a beütésszám nem szám: abc"},
+        ParseCase{"SpmNNotANumber",
+                  "abc\n1\n",
+                  "spm",
+                  false,
+                  0,
+                  {},
+                  "1. sor: a csatornaszám nem szám: abc"},
         ParseCase{"SpmNNegative", "-5\n1\n", "spm", false, 0, {}, "negatív csatornaszám"},
         ParseCase{"SpmNOverStore", "30001\n1\n", "spm", false, 0, {}, "túl sok csatorna"},
-        ParseCase{"SpmFewerValues", "5\n1\n2\n", "spm", false, 0, {}, "túl kevés adat: 2 beütésszám a megadott 5 helyett"},
+        ParseCase{"SpmFewerValues",
+                  "5\n1\n2\n",
+                  "spm",
+                  false,
+                  0,
+                  {},
+                  "túl kevés adat: 2 beütésszám a megadott 5 helyett"},
         ParseCase{"SpmEmptyFile", "", "spm", false, 0, {}, "a fájl üres"},
         ParseCase{"XdsNoScale", "2\n4\n5\n", "xds", false, 0, {}, "energiaskála"},
-        ParseCase{"XdsScaleNotANumber", "2\n4\n5\nkeV\n0.01\n", "xds", false, 0, {}, "energiaskála"}),
+        ParseCase{
+            "XdsScaleNotANumber", "2\n4\n5\nkeV\n0.01\n", "xds", false, 0, {}, "energiaskála"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Parse, XdsGivesBothScaleNumbers) {
@@ -158,9 +248,9 @@ TEST(Parse, StoreLimitIsThirtyThousandValues) {
 // The fast path for plain lines must read exactly what the general field
 // reader reads. The yardstick here uses nothing but the field reader.
 TEST(Parse, PlainLinesAndUnusualLinesReadAlike) {
-  const std::vector<std::string> lines = {"12", "  13", "14  ", "\t15\t", "16,17", "\"18\"", "19.5", "20.5",
-                                          "+21", "-22", "000023", "1e1", "", "   ", "123456789", "1234567890",
-                                          "24 ,25", "26\r", "27"};
+  const std::vector<std::string> lines = {
+      "12",     "  13", "14  ", "\t15\t", "16,17",     "\"18\"",     "19.5",   "20.5", "+21", "-22",
+      "000023", "1e1",  "",     "   ",    "123456789", "1234567890", "24 ,25", "26\r", "27"};
   std::string body;
   for (int rep = 0; rep < 5; ++rep)
     for (const auto& l : lines) body += l + (rep % 2 ? "\r\n" : "\n");
@@ -187,8 +277,9 @@ TEST(Parse, PlainLinesAndUnusualLinesReadAlike) {
 // The same on long runs of lines of every kind, so the plain-line loop meets
 // unusual lines at every position, near the end of the data included.
 TEST(Parse, RandomLinesReadAsTheFieldReaderReadsThem) {
-  const std::vector<std::string> odd = {"  7", "8  ", "\t9", "1,2", "\"3\"", "4.5", "5.5", "+6", "-7", "1e3",
-                                        "0000000000042", "123456789", "1234567890", "12345678", "", "  "};
+  const std::vector<std::string> odd = {
+      "  7", "8  ", "\t9",           "1,2",       "\"3\"",      "4.5",      "5.5", "+6",
+      "-7",  "1e3", "0000000000042", "123456789", "1234567890", "12345678", "",    "  "};
   std::mt19937 rng(20240611);
   for (int round = 0; round < 40; ++round) {
     std::string body;
@@ -204,7 +295,8 @@ TEST(Parse, RandomLinesReadAsTheFieldReaderReadsThem) {
       const unsigned eol = rng() % 8;
       body += l + (eol == 0 ? "\r" : eol < 4 ? "\r\n" : "\n");
     }
-    const std::string data = "<<PMCA SPECTRUM>>\n<<DATA>>\n" + body + "<<END>>" + (round % 2 ? "\n" : "");
+    const std::string data =
+        "<<PMCA SPECTRUM>>\n<<DATA>>\n" + body + "<<END>>" + (round % 2 ? "\n" : "");
 
     spk::FieldReader fr(data);
     fr.readText();
@@ -248,8 +340,9 @@ TEST(ReadWholeFile, ReadsEveryByteAndSaysWhyItCannot) {
 class Reader : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("spk_import_" + std::to_string(::getpid()) + "_" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir = fs::temp_directory_path() /
+          ("spk_import_" + std::to_string(::getpid()) + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir);
   }
   void TearDown() override { fs::remove_all(dir); }
@@ -264,7 +357,9 @@ class Reader : public ::testing::Test {
     spk::form1::setText1(s, folder);
     spk::form1::setText2(s, name);
   }
-  void chooseTemp(const std::string& name, const std::string& type) { choose(dir.string() + "/", name, type); }
+  void chooseTemp(const std::string& name, const std::string& type) {
+    choose(dir.string() + "/", name, type);
+  }
 
   // Everything a failed read must leave as it was.
   struct Snapshot {
@@ -279,8 +374,20 @@ class Reader : public ::testing::Test {
     bool operator==(const Snapshot&) const = default;
   };
   Snapshot snap() {
-    return {s.spectrumCounts, s.channelCount, s.channelCountShort, s.fileType, s.aa, s.bb, s.cc, s.xmin, s.xmax,
-            s.widthSlope, s.widthConst, s.gainFactor, s.spectrumLoaded, s.form1["Label9"].caption};
+    return {s.spectrumCounts,
+            s.channelCount,
+            s.channelCountShort,
+            s.fileType,
+            s.aa,
+            s.bb,
+            s.cc,
+            s.xmin,
+            s.xmax,
+            s.widthSlope,
+            s.widthConst,
+            s.gainFactor,
+            s.spectrumLoaded,
+            s.form1["Label9"].caption};
   }
 
   fs::path dir;
@@ -423,7 +530,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFile{"bad_count.mca", "mca", "28. sor: a beütésszám nem szám: 12x"},
                       BadFile{"bad_n.spm", "spm", "1. sor: a csatornaszám nem szám: abc"},
                       BadFile{"negative_n.spm", "spm", "1. sor: negatív csatornaszám: -5"},
-                      BadFile{"short.spm", "spm", "túl kevés adat: 60 beütésszám a megadott 100 helyett"}),
+                      BadFile{"short.spm", "spm",
+                              "túl kevés adat: 60 beütésszám a megadott 100 helyett"}),
     [](const auto& info) {
       std::string n = info.param.file;
       for (char& c : n)
@@ -436,7 +544,8 @@ TEST_F(Reader, MissingFileKeepsEverything) {
   const Snapshot before = snap();
   ui.messages.clear();
   spk::form1::setText2(s, "nincs_ilyen.mca");
-  EXPECT_EQ(ui.texts(), std::vector<std::string>{"a spektrumfájl nem olvasható: " + kImport + "nincs_ilyen.mca: nincs ilyen fájl"});
+  EXPECT_EQ(ui.texts(), std::vector<std::string>{"a spektrumfájl nem olvasható: " + kImport +
+                                                 "nincs_ilyen.mca: nincs ilyen fájl"});
   EXPECT_TRUE(snap() == before);
 }
 
@@ -512,7 +621,8 @@ TEST(ClearFitResults, EmptiesTheStoredRecordsButSigmaInKeV) {
   EXPECT_EQ(s.resultCount, 0);
   for (int k = 1; k <= 2; ++k) {
     for (int e : {1, 2, 3, 5, 6, 7, 8, 9}) EXPECT_EQ(s.fitResults[k][e], 0.0f) << k << "," << e;
-    for (int e : {0, 4, 10}) EXPECT_EQ(s.fitResults[k][e], static_cast<float>(10 * k + e)) << k << "," << e;
+    for (int e : {0, 4, 10})
+      EXPECT_EQ(s.fitResults[k][e], static_cast<float>(10 * k + e)) << k << "," << e;
   }
   for (int e = 0; e <= 10; ++e) EXPECT_EQ(s.fitResults[3][e], static_cast<float>(30 + e));
 }
@@ -550,13 +660,14 @@ TEST_P(RealSpectra, ChannelCountSumAndPeakAsListed) {
 
 INSTANTIATE_TEST_SUITE_P(
     Shared, RealSpectra,
-    ::testing::Values(RealFile{"padre_minix_au.mca", "mca", 2049, 2049 * 0.91 / 4096, 65028866, 204},
-                      RealFile{"padre_tube_be_unfilt.mca", "mca", 2049, 2049 * 0.91 / 4096, 1058972, 908},
-                      RealFile{"padre_tube_al_filt.mca", "mca", 2049, 2049 * 0.91 / 4096, 1935168, 17},
-                      RealFile{"grapa_xrf_cigs.mca", "mca", 1025, 1025 * 0.91 / 4096, 708772, 361},
-                      RealFile{"mendocino_kelp_hpge.spm", "spm", 8192, 1.6, 2279915, 3861},
-                      RealFile{"hmb_beach_hpge.spm", "spm", 4096, 1.0, 683658, 334},
-                      RealFile{"nievenheim_nai.spm", "spm", 1024, 1.0, 764745, 30}),
+    ::testing::Values(
+        RealFile{"padre_minix_au.mca", "mca", 2049, 2049 * 0.91 / 4096, 65028866, 204},
+        RealFile{"padre_tube_be_unfilt.mca", "mca", 2049, 2049 * 0.91 / 4096, 1058972, 908},
+        RealFile{"padre_tube_al_filt.mca", "mca", 2049, 2049 * 0.91 / 4096, 1935168, 17},
+        RealFile{"grapa_xrf_cigs.mca", "mca", 1025, 1025 * 0.91 / 4096, 708772, 361},
+        RealFile{"mendocino_kelp_hpge.spm", "spm", 8192, 1.6, 2279915, 3861},
+        RealFile{"hmb_beach_hpge.spm", "spm", 4096, 1.0, 683658, 334},
+        RealFile{"nievenheim_nai.spm", "spm", 1024, 1.0, 764745, 30}),
     [](const auto& info) {
       std::string n = info.param.name;
       for (char& c : n)

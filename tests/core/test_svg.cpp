@@ -47,7 +47,7 @@ TEST(Svg, ColourChangeOrNewLineStartsANewPolyline) {
   d.line(0, 0, 1, 1);
   d.lineTo(2, 0);
   d.lineTo(3, 1, spk::Colour::of(255, 128, 0));  // same pen, other colour
-  d.line(0, 0.5, 4, 0.5);                         // a fresh segment
+  d.line(0, 0.5, 4, 0.5);                        // a fresh segment
   d.circle(2, 0.5, 1, spk::Colour::palette(6));
   spk::SvgOptions o;
   o.width = 4;
@@ -93,7 +93,8 @@ TEST(Svg, MainPlotWithItsVisibleMarkers) {
   EXPECT_EQ(countOf(svg, "stroke=\"rgb(255,0,0)\""), 2);
   // Channel 20 of 0..100 with 2.5 % margins on a 1600 wide picture.
   const std::string x = std::to_string(static_cast<int>((20 + 2.5) / 105 * 1600 * 100 + 0.5));
-  EXPECT_NE(svg.find("x1=\"" + x.substr(0, x.size() - 2) + "." + x.substr(x.size() - 2)), std::string::npos)
+  EXPECT_NE(svg.find("x1=\"" + x.substr(0, x.size() - 2) + "." + x.substr(x.size() - 2)),
+            std::string::npos)
       << x;
 }
 
