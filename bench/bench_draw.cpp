@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "core/plot/spectrum_plot.h"
 #include "core/session/session.h"
@@ -55,6 +56,26 @@ void BM_PaintSpectrum(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PaintSpectrum)->Unit(benchmark::kMillisecond);
+
+// For comparison: the same recording as one polyline of every point.
+void BM_PaintEveryPoint(benchmark::State& state) {
+  auto s = fullSession();
+  spk::form1::rajzolfgv(*s);
+  QImage img(1600, 900, QImage::Format_RGB32);
+  const spk::gui::PlotMapping map(s->picture1.scale(), QRectF(0, 0, 1600, 900));
+  std::vector<QPointF> pts;
+  for (const spk::DrawOp& op : s->picture1.ops())
+    if (op.kind == spk::OpKind::LineTo) pts.push_back(map.toPixel(op.x2, op.y2));
+  for (auto _ : state) {
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.setPen(QPen(Qt::black, 0));
+    p.drawPolyline(pts.data(), static_cast<int>(pts.size()));
+    p.end();
+    benchmark::DoNotOptimize(img.constBits());
+  }
+}
+BENCHMARK(BM_PaintEveryPoint)->Unit(benchmark::kMillisecond);
 
 // What a redraw costs the user: record and paint.
 void BM_RecordAndPaint(benchmark::State& state) {

@@ -106,8 +106,12 @@ MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent),
   buildMenus();
   setCentralWidget(buildControls());
   wire();
-  registerWindow("Dialog", [this] { chooserDialog()->syncFromModel(); });
-  registerWindow("Dialog1", [this] { fitDialog()->syncFromModel(); });
+  registerWindow("Dialog", [this] {
+    if (ChooserDialog* d = chooserDialog()) d->syncFromModel();
+  });
+  registerWindow("Dialog1", [this] {
+    if (FitDialog* d = fitDialog()) d->syncFromModel();
+  });
   resize(1200, 800);
   syncForm1();
 }
@@ -334,13 +338,23 @@ void MainWindow::registerWindow(const std::string& name, std::function<void()> s
   windows_[name] = std::move(sync);
 }
 
+// A window being built syncs itself and may announce changes meanwhile;
+// those must not build a second instance.
 ChooserDialog* MainWindow::chooserDialog() {
-  if (!chooser_) chooser_ = new ChooserDialog(s_, this);
+  if (!chooser_ && !buildingChooser_) {
+    buildingChooser_ = true;
+    chooser_ = new ChooserDialog(s_, this);
+    buildingChooser_ = false;
+  }
   return chooser_;
 }
 
 FitDialog* MainWindow::fitDialog() {
-  if (!fitDialog_) fitDialog_ = new FitDialog(s_, this);
+  if (!fitDialog_ && !buildingFitDialog_) {
+    buildingFitDialog_ = true;
+    fitDialog_ = new FitDialog(s_, this);
+    buildingFitDialog_ = false;
+  }
   return fitDialog_;
 }
 

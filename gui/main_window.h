@@ -36,6 +36,7 @@ class MainWindow : public QMainWindow {
 
   Session& session() { return s_; }
   PlotWidget* plot() const { return plot_; }
+  // The single instances, created on first use; null while being created.
   ChooserDialog* chooserDialog();
   FitDialog* fitDialog();
 
@@ -62,6 +63,8 @@ class MainWindow : public QMainWindow {
   QListWidget* list1_ = nullptr;
   ChooserDialog* chooser_ = nullptr;
   FitDialog* fitDialog_ = nullptr;
+  bool buildingChooser_ = false;
+  bool buildingFitDialog_ = false;
   QHash<QString, QObject*> controls_;  // every control of the model by object name
   std::map<std::string, std::function<void()>> windows_;
 };

@@ -2,6 +2,7 @@
 // captions, reading a spectrum through the two text boxes, the marker toggle,
 // buttons and mouse forwarded to the core, and the two ways of ending.
 #include <QAction>
+#include <QDialog>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -226,6 +227,31 @@ class TestMainWindow : public QObject {
     QTest::mouseDClick(central, Qt::LeftButton, {}, at);
     QVERIFY(!line1->isVisible());
     QVERIFY(!p.s->form1["Line1"].visible);
+  }
+
+  void fileReadOpensTheChooserWindow() {
+    Program p;
+    QVERIFY(QTest::qWaitForWindowExposed(p.w.get()));
+    QVERIFY(!p.w->findChild<QDialog*>("Dialog") || !p.w->findChild<QDialog*>("Dialog")->isVisible());
+    p.find<QAction>("adatbe")->trigger();
+    auto* chooser = p.w->findChild<QDialog*>("Dialog");
+    QVERIFY(chooser);
+    QVERIFY(chooser->isVisible());
+    QCOMPARE(chooser->parentWidget(), p.w.get());  // one instance, owned by the main window
+  }
+
+  void doubleClickOnAPeakFitsItInTheFitWindow() {
+    Program p;
+    QVERIFY(QTest::qWaitForWindowExposed(p.w.get()));
+    p.open(kData, "gui_small.mca");
+    auto* plot = p.find<spk::gui::PlotWidget>("Picture1");
+    QTest::mouseDClick(plot, Qt::LeftButton, {}, plot->mapping().toPixel(30.5, 100).toPoint());
+    // The fit around the pointer's channel, not the window background's marker toggle.
+    QCOMPARE(p.s->fitWindows[1].name, std::string("klikk-30"));
+    QVERIFY(!p.s->form1["Line1"].visible);
+    auto* fit = p.w->findChild<QDialog*>("Dialog1");
+    QVERIFY(fit);
+    QVERIFY(fit->isVisible());
   }
 
   void theListBoxShowsTheSessionsLines() {
