@@ -143,15 +143,21 @@ QPixmap flagPixmap(FlagLanguage lang, QSize size) {
       unitedStates(p, QRectF(r.left() + half, r.top(), half, r.height()));
       break;
     }
-    case FlagLanguage::Portuguese: brazil(p, r); break;
-    case FlagLanguage::Swahili: africa(p, r); break;
+    case FlagLanguage::Portuguese:
+      brazil(p, r);
+      break;
+    case FlagLanguage::Swahili:
+      africa(p, r);
+      break;
     case FlagLanguage::Spanish:
       stripes(p, r, {{QColor(170, 21, 27), 1}, {QColor(241, 191, 0), 2}, {QColor(170, 21, 27), 1}});
       break;
     case FlagLanguage::Russian:
       stripes(p, r, {{Qt::white, 1}, {QColor(0, 57, 166), 1}, {QColor(213, 43, 30), 1}});
       break;
-    case FlagLanguage::Arabic: arabLeague(p, r); break;
+    case FlagLanguage::Arabic:
+      arabLeague(p, r);
+      break;
   }
   // A thin outline so white stripes stay visible on a light button.
   p.setRenderHint(QPainter::Antialiasing, false);

@@ -67,13 +67,16 @@ struct FlagButton {
   FlagLanguage lang;
   const char* menuItem;  // the menu item of the same language, for the tooltip
 };
-constexpr FlagButton kFlagButtons[] = {
-    {"Command12", FlagLanguage::English, "ang"},    {"Command13", FlagLanguage::Portuguese, "portu"},
-    {"Command14", FlagLanguage::Hungarian, "hung"}, {"Command15", FlagLanguage::Swahili, "swahil"},
-    {"Command16", FlagLanguage::Spanish, "espan"},  {"Command17", FlagLanguage::Russian, "russn"},
-    {"Command18", FlagLanguage::Arabic, "arabic"}};
+constexpr FlagButton kFlagButtons[] = {{"Command12", FlagLanguage::English, "ang"},
+                                       {"Command13", FlagLanguage::Portuguese, "portu"},
+                                       {"Command14", FlagLanguage::Hungarian, "hung"},
+                                       {"Command15", FlagLanguage::Swahili, "swahil"},
+                                       {"Command16", FlagLanguage::Spanish, "espan"},
+                                       {"Command17", FlagLanguage::Russian, "russn"},
+                                       {"Command18", FlagLanguage::Arabic, "arabic"}};
 
-constexpr const char* kLanguageItems[] = {"hung", "ang", "portu", "swahil", "espan", "russn", "arabic"};
+constexpr const char* kLanguageItems[] = {"hung",  "ang",   "portu", "swahil",
+                                          "espan", "russn", "arabic"};
 
 using Handler = void (*)(Session&);
 
@@ -304,10 +307,12 @@ void MainWindow::wire() {
             [this, lang] { chooseLanguage(lang); });
   }
 
-  connect(text1_, &QLineEdit::textChanged, this,
-          [this](const QString& t) { run([t](Session& s) { form1::setText1(s, t.toStdString()); }); });
-  connect(text2_, &QLineEdit::textChanged, this,
-          [this](const QString& t) { run([t](Session& s) { form1::setText2(s, t.toStdString()); }); });
+  connect(text1_, &QLineEdit::textChanged, this, [this](const QString& t) {
+    run([t](Session& s) { form1::setText1(s, t.toStdString()); });
+  });
+  connect(text2_, &QLineEdit::textChanged, this, [this](const QString& t) {
+    run([t](Session& s) { form1::setText2(s, t.toStdString()); });
+  });
 
   connect(plot_, &PlotWidget::mouseMoved, this, [this](int button, double x, double y) {
     run([=](Session& s) { form1::Picture1_MouseMove(s, button, x, y); });
@@ -405,7 +410,8 @@ void MainWindow::syncForm1() {
   // The flags show which language they pick.
   for (const FlagButton& fb : kFlagButtons) {
     auto it = f.controls.find(fb.menuItem);
-    if (it != f.controls.end()) controls_.value(fb.name)->setProperty("toolTip", qs(it->second.caption));
+    if (it != f.controls.end())
+      controls_.value(fb.name)->setProperty("toolTip", qs(it->second.caption));
   }
 
   syncList1();

@@ -47,8 +47,14 @@ class ColumnThinner {
       first_ = lo_ = hi_ = p;
       loAt_ = hiAt_ = 0;
     } else {
-      if (p.y() < lo_.y()) { lo_ = p; loAt_ = n_; }
-      if (p.y() > hi_.y()) { hi_ = p; hiAt_ = n_; }
+      if (p.y() < lo_.y()) {
+        lo_ = p;
+        loAt_ = n_;
+      }
+      if (p.y() > hi_.y()) {
+        hi_ = p;
+        hiAt_ = n_;
+      }
     }
     if (n_ < kKeep) few_[n_] = p;
     last_ = p;

@@ -10,10 +10,14 @@ namespace spk::gui {
 namespace {
 int systemButton(Qt::MouseButton b) {
   switch (b) {
-    case Qt::LeftButton: return 1;
-    case Qt::RightButton: return 2;
-    case Qt::MiddleButton: return 4;
-    default: return 0;
+    case Qt::LeftButton:
+      return 1;
+    case Qt::RightButton:
+      return 2;
+    case Qt::MiddleButton:
+      return 4;
+    default:
+      return 0;
   }
 }
 
@@ -74,7 +78,8 @@ void PlotWidget::placeMarkers() {
   for (Marker& m : markers_) {
     const double px = map.toPixelX(m.x);
     const bool inside = std::isfinite(px) && px >= area.left() - 1 && px <= area.right() + 1;
-    if (inside) m.frame->setGeometry(static_cast<int>(std::floor(px)), area.top(), 1, area.height());
+    if (inside)
+      m.frame->setGeometry(static_cast<int>(std::floor(px)), area.top(), 1, area.height());
     m.frame->setVisible(m.visible && inside);
   }
 }

@@ -49,9 +49,12 @@ Answer QtUi::message(const std::string& text, Buttons buttons, const std::string
   }
   const int pressed = box.exec();
   switch (buttons) {
-    case Buttons::Ok: return Answer::Ok;
-    case Buttons::OkCancel: return pressed == QMessageBox::Ok ? Answer::Ok : Answer::Cancel;
-    case Buttons::YesNo: return pressed == QMessageBox::Yes ? Answer::Yes : Answer::No;
+    case Buttons::Ok:
+      return Answer::Ok;
+    case Buttons::OkCancel:
+      return pressed == QMessageBox::Ok ? Answer::Ok : Answer::Cancel;
+    case Buttons::YesNo:
+      return pressed == QMessageBox::Yes ? Answer::Yes : Answer::No;
   }
   return Answer::Ok;
 }

@@ -2,8 +2,8 @@
 // captions, reading a spectrum through the two text boxes, the marker toggle,
 // buttons and mouse forwarded to the core, and the two ways of ending.
 #include <QAction>
-#include <QDialog>
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -103,8 +103,11 @@ class TestMainWindow : public QObject {
     const struct {
       const char* name;
       const char* caption;
-    } menus[] = {{"adatok", "Adatok"}, {"enerfit", "Ecal"}, {"fit1g", "Fit1"},
-                 {"nyelvek", "Nyelv"}, {"helpk", "Help"}};
+    } menus[] = {{"adatok", "Adatok"},
+                 {"enerfit", "Ecal"},
+                 {"fit1g", "Fit1"},
+                 {"nyelvek", "Nyelv"},
+                 {"helpk", "Help"}};
     for (const auto& m : menus) {
       auto* menu = p.find<QMenu>(m.name);
       QVERIFY2(menu, m.name);
@@ -147,8 +150,9 @@ class TestMainWindow : public QObject {
     // Three items stand in the menu bar itself.
     for (const char* top : {"csucslis", "fileanal", "progvege"})
       QVERIFY2(p.w->menuBar()->actions().contains(p.find<QAction>(top)), top);
-    const char* buttons[] = {"X Nagyítás", "Teljes spektrum", "ymax/2", "Auto", "ymax*2", "köv->",
-                             "<- köv",     "köv++>",          "<++köv", "uránsor", "Saját mappa"};
+    const char* buttons[] = {"X Nagyítás", "Teljes spektrum", "ymax/2",     "Auto",
+                             "ymax*2",     "köv->",           "<- köv",     "köv++>",
+                             "<++köv",     "uránsor",         "Saját mappa"};
     for (int i = 1; i <= 11; ++i) {
       const QByteArray name = "Command" + QByteArray::number(i);
       auto* b = p.find<QPushButton>(name.constData());
@@ -232,7 +236,8 @@ class TestMainWindow : public QObject {
   void fileReadOpensTheChooserWindow() {
     Program p;
     QVERIFY(QTest::qWaitForWindowExposed(p.w.get()));
-    QVERIFY(!p.w->findChild<QDialog*>("Dialog") || !p.w->findChild<QDialog*>("Dialog")->isVisible());
+    QVERIFY(!p.w->findChild<QDialog*>("Dialog") ||
+            !p.w->findChild<QDialog*>("Dialog")->isVisible());
     p.find<QAction>("adatbe")->trigger();
     auto* chooser = p.w->findChild<QDialog*>("Dialog");
     QVERIFY(chooser);
@@ -267,10 +272,12 @@ class TestMainWindow : public QObject {
     Program p;
     p.s->form1["Command11"].backColour = 0xFFC080;
     p.w->refresh("Form1");
-    QCOMPARE(p.find<QPushButton>("Command11")->palette().color(QPalette::Button), QColor(0xFF, 0xC0, 0x80));
+    QCOMPARE(p.find<QPushButton>("Command11")->palette().color(QPalette::Button),
+             QColor(0xFF, 0xC0, 0x80));
     p.s->form1["Command11"].backColour.reset();
     p.w->refresh("Form1");
-    QVERIFY(p.find<QPushButton>("Command11")->palette().color(QPalette::Button) != QColor(0xFF, 0xC0, 0x80));
+    QVERIFY(p.find<QPushButton>("Command11")->palette().color(QPalette::Button) !=
+            QColor(0xFF, 0xC0, 0x80));
   }
 
   void endAnsweredNoKeepsEverything() {

@@ -125,7 +125,7 @@ class TestPlotPaint : public QObject {
     DisplayList d;
     d.setScale(0, 10, 10, -10);
     d.line(0, 5, 10, 5, Colour::of(255, 128, 0));  // orange across the middle
-    d.line(5, 0, 5, 10);                             // foreground down the middle
+    d.line(5, 0, 5, 10);                           // foreground down the middle
     const PlotColours c{QColor(0, 0, 200), QColor(230, 230, 230)};
     QImage img(101, 101, QImage::Format_RGB32);
     QPainter p(&img);
@@ -171,9 +171,9 @@ class TestPlotPaint : public QObject {
     for (int x = 0; x < img.width(); ++x)
       if (dark(img, x, 0)) top << x;
     QVERIFY(!top.isEmpty());
-    QVERIFY(std::abs(top.first() - 25) <= 1);   // channel 1
-    QVERIFY(std::abs(top.last() - 205) <= 1);   // channel 10
-    QVERIFY(!dark(img, 105, 50));               // nothing drawn between the flanks
+    QVERIFY(std::abs(top.first() - 25) <= 1);  // channel 1
+    QVERIFY(std::abs(top.last() - 205) <= 1);  // channel 10
+    QVERIFY(!dark(img, 105, 50));              // nothing drawn between the flanks
   }
 
   void markerLinesAreNamedChildrenAtTheirChannel() {
