@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -179,6 +180,9 @@ void MainWindow::buildMenus() {
 QWidget* MainWindow::buildControls() {
   auto* central = new QWidget(this);
   central->setObjectName("Form1Area");
+  const QFontMetrics fm(central->font());
+  // Room for a count or an energy with decimals, whatever the font size.
+  const int readoutWidth = fm.horizontalAdvance(QStringLiteral("000000.00")) + 12;
 
   auto label = [&](const char* name, const QString& tip, bool readout) {
     auto* l = new QLabel(central);
@@ -187,28 +191,49 @@ QWidget* MainWindow::buildControls() {
     l->setToolTip(tip);
     if (readout) {
       l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-      l->setMinimumWidth(90);
+      l->setMinimumWidth(readoutWidth);
+      l->setMargin(2);
       l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
       l->setTextInteractionFlags(Qt::TextSelectableByMouse);
     }
     controls_.insert(name, l);
     return l;
   };
+  // A fixed caption beside a read-out box, saying what the bare number is.
+  // It is no control of the window (the core never sets it), so its name
+  // stays clear of the controls' names.
+  auto withHint = [&](QBoxLayout* row, const QString& caption, QLabel* box) {
+    auto* h = new QLabel(caption, central);
+    h->setObjectName(QStringLiteral("hint") + box->objectName());
+    h->setTextFormat(Qt::PlainText);
+    h->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    h->setToolTip(box->toolTip());
+    h->setBuddy(box);
+    row->addWidget(h);
+    row->addSpacing(4);
+    row->addWidget(box);
+  };
 
   // Folder and file name of the spectrum.
   text1_ = new QLineEdit(central);
   text1_->setObjectName("Text1");
-  text1_->setToolTip(tr("Folder of the spectrum file"));
+  text1_->setToolTip(tr("A spektrumfile mappája"));
   controls_.insert("Text1", text1_);
   text2_ = new QLineEdit(central);
   text2_->setObjectName("Text2");
-  text2_->setToolTip(tr("File name of the spectrum; a change reads it"));
+  text2_->setToolTip(tr("A spektrumfile neve; módosítása beolvassa a spektrumot"));
   controls_.insert("Text2", text2_);
   auto* files = new QHBoxLayout;
   files->addWidget(text1_, 3);
   files->addWidget(text2_, 2);
-  files->addWidget(label("Label9", tr("Channels of the spectrum"), false));
-  files->addWidget(label("Label8", tr("Analysis job file"), false), 1);
+  QLabel* channels = label("Label9", tr("A spektrum csatornáinak száma"), false);
+  // Wide enough for its caption before a read and for the largest channel count.
+  channels->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("nfscale = 000000")) + 8);
+  files->addSpacing(4);
+  files->addWidget(channels);
+  QLabel* job = label("Label8", tr("Az analízis feladatfile neve"), false);
+  job->setMinimumWidth(fm.horizontalAdvance(QLatin1Char('x')) * 18);
+  files->addWidget(job, 1);
 
   plot_ = new PlotWidget(central);
   plot_->setObjectName("Picture1");
@@ -216,12 +241,16 @@ QWidget* MainWindow::buildControls() {
 
   // Read-outs under the plot: markers, then channel, energy and counts at the cursor.
   auto* readouts = new QHBoxLayout;
-  readouts->addWidget(label("Label1", tr("Left marker channel"), true));
-  readouts->addWidget(label("Label2", tr("Right marker channel"), true));
-  readouts->addSpacing(24);
-  readouts->addWidget(label("Label7", tr("Channel under the cursor"), true));
-  readouts->addWidget(label("Label4", tr("Energy under the cursor (keV)"), true));
-  readouts->addWidget(label("Label5", tr("Counts under the cursor"), true));
+  withHint(readouts, tr("marker 1"), label("Label1", tr("Az 1. marker csatornája"), true));
+  readouts->addSpacing(8);
+  withHint(readouts, tr("marker 2"), label("Label2", tr("A 2. marker csatornája"), true));
+  readouts->addSpacing(20);
+  withHint(readouts, tr("csatorna"), label("Label7", tr("Csatorna a kurzor alatt"), true));
+  readouts->addSpacing(8);
+  withHint(readouts, tr("energia (keV)"),
+           label("Label4", tr("Energia a kurzor alatt (keV)"), true));
+  readouts->addSpacing(8);
+  withHint(readouts, tr("beütés"), label("Label5", tr("Beütésszám a kurzor alatt"), true));
   readouts->addStretch(1);
 
   auto* left = new QVBoxLayout;
@@ -235,7 +264,7 @@ QWidget* MainWindow::buildControls() {
   side->addWidget(addButton("Command2"));
   auto* scale = new QHBoxLayout;
   scale->addWidget(label("Label3", QString(), false));
-  QLabel* ymax = label("Label6", tr("Shown maximum"), true);
+  QLabel* ymax = label("Label6", tr("A kijelzett maximum"), true);
   scale->addWidget(ymax, 1);
   side->addSpacing(6);
   side->addLayout(scale);
@@ -266,15 +295,25 @@ QWidget* MainWindow::buildControls() {
   }
   side->addLayout(flags);
   side->addSpacing(6);
+  // The list is empty most of the time; a tall white column beside the plot
+  // would draw the eye away from the spectrum. It grows up to a dozen lines
+  // and sits at the bottom, level with the read-outs.
+  side->addStretch(1);
 
   list1_ = new QListWidget(central);
   list1_->setObjectName("List1");
+  list1_->setUniformItemSizes(true);
+  const int rows = list1_->fontMetrics().lineSpacing();
+  const int frame = 2 * list1_->frameWidth() + 4;
+  list1_->setMinimumHeight(4 * rows + frame);
+  list1_->setMaximumHeight(12 * rows + frame);
+  list1_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
   controls_.insert("List1", list1_);
-  side->addWidget(list1_, 1);
+  side->addWidget(list1_, 2);
 
   auto* sideBox = new QWidget(central);
   sideBox->setLayout(side);
-  sideBox->setFixedWidth(250);
+  sideBox->setFixedWidth(240);
   side->setContentsMargins(0, 0, 0, 0);
 
   auto* root = new QHBoxLayout(central);

@@ -31,6 +31,9 @@ PlotWidget::PlotWidget(QWidget* parent) : QFrame(parent) {
   setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
   setMouseTracking(true);  // the cursor read-out follows the mouse without a button held
   setAttribute(Qt::WA_OpaquePaintEvent);
+  // A spectrum reads best on the light surface of a document or list, not on
+  // the grey of the window around it.
+  setBackgroundRole(QPalette::Base);
   setMinimumSize(200, 150);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
@@ -51,7 +54,8 @@ PlotMapping PlotWidget::mapping() const {
 }
 
 PlotColours PlotWidget::colours() const {
-  return {palette().color(QPalette::WindowText), palette().color(QPalette::Window)};
+  // Text is the colour the style guarantees to be legible on Base.
+  return {palette().color(QPalette::Text), palette().color(QPalette::Base)};
 }
 
 void PlotWidget::setMarkerLine(const QString& name, double userX, bool visible, QColor colour) {
@@ -60,6 +64,8 @@ void PlotWidget::setMarkerLine(const QString& name, double userX, bool visible, 
     m.frame = new QFrame(this);
     m.frame->setObjectName(name);
     m.frame->setAutoFillBackground(true);
+    // Filled with its own Window colour, not the plot's Base it would inherit.
+    m.frame->setBackgroundRole(QPalette::Window);
     // The line is only a picture; the mouse belongs to the plot under it.
     m.frame->setAttribute(Qt::WA_TransparentForMouseEvents);
     QPalette pal = m.frame->palette();

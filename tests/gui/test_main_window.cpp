@@ -173,6 +173,41 @@ class TestMainWindow : public QObject {
     QVERIFY(p.find<spk::gui::PlotWidget>("Picture1"));
   }
 
+  void readoutsHaveCaptionsBesideThem() {
+    Program p;
+    QVERIFY(QTest::qWaitForWindowExposed(p.w.get()));
+    const struct {
+      const char* hint;
+      const char* caption;
+      const char* box;
+    } hints[] = {{"hintLabel7", "csatorna", "Label7"},
+                 {"hintLabel4", "energia (keV)", "Label4"},
+                 {"hintLabel5", "beütés", "Label5"},
+                 {"hintLabel1", "marker 1", "Label1"},
+                 {"hintLabel2", "marker 2", "Label2"}};
+    for (const auto& h : hints) {
+      auto* hint = p.find<QLabel>(h.hint);
+      auto* box = p.find<QLabel>(h.box);
+      QVERIFY2(hint && box, h.hint);
+      QCOMPARE(hint->text(), QString::fromUtf8(h.caption));
+      QVERIFY2(hint->isVisible(), h.hint);
+      // Right before its own box, on the same row.
+      const QRect hr = hint->geometry(), br = box->geometry();
+      QVERIFY2(hr.right() < br.left() && br.left() - hr.right() < 20, h.hint);
+      QVERIFY2(std::abs(hr.center().y() - br.center().y()) <= 2, h.hint);
+      QVERIFY2(!hint->toolTip().isEmpty(), h.hint);
+      // Only a caption: the core has no control of that name.
+      QVERIFY2(p.s->form1.controls.find(h.hint) == p.s->form1.controls.end(), h.hint);
+    }
+    // Reading a spectrum refreshes the window; the captions stay.
+    p.open(kData, "gui_small.mca");
+    QCOMPARE(p.text("hintLabel4"), QString("energia (keV)"));
+    QCOMPARE(p.text("Label9"), QString("65"));
+    // The channel count box fits its caption before a read.
+    auto* count = p.find<QLabel>("Label9");
+    QVERIFY(count->width() >= count->fontMetrics().horizontalAdvance("nfscale = 4097"));
+  }
+
   void theTextBoxesReadASpectrum() {
     Program p;
     QVERIFY(QTest::qWaitForWindowExposed(p.w.get()));

@@ -202,6 +202,37 @@ class TestPlotPaint : public QObject {
     QVERIFY(l1->geometry().left() > px + 100);
   }
 
+  void plotPaintsOnTheBaseColourWithTheTextColour() {
+    // Distinct colours for every role, so the picture tells which ones were used.
+    spk::gui::PlotWidget w;
+    QPalette pal = w.palette();
+    pal.setColor(QPalette::Base, QColor(250, 245, 220));
+    pal.setColor(QPalette::Window, QColor(90, 90, 90));
+    pal.setColor(QPalette::Text, QColor(0, 0, 160));
+    pal.setColor(QPalette::WindowText, QColor(0, 120, 0));
+    w.setPalette(pal);
+    DisplayList d;
+    d.setScale(0, 100, 1000, -100);
+    d.line(0, 50, 1000, 50);  // foreground across the middle
+    w.setDisplayList(&d);
+    w.resize(500, 300);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.setMarkerLine("Line1", 250, true);
+    const QImage img = w.grab().toImage();
+    const QRect area = w.contentsRect();
+    QCOMPARE(QColor(img.pixel(area.left() + 5, area.top() + 5)), QColor(250, 245, 220));
+    QCOMPARE(QColor(img.pixel(area.center().x(), area.bottom() - 5)), QColor(250, 245, 220));
+    const int midY = static_cast<int>(w.mapping().toPixelY(50));
+    bool text = false;
+    for (int dy = -1; dy <= 1 && !text; ++dy)
+      text = QColor(img.pixel(100, midY + dy)) == QColor(0, 0, 160);
+    QVERIFY(text);
+    // A marker keeps its own colour over the plot's Base.
+    const int lineX = w.findChild<QWidget*>("Line1")->geometry().left();
+    QCOMPARE(QColor(img.pixel(lineX, area.top() + 20)), QColor(Qt::red));
+  }
+
   void mouseIsReportedInUserUnits() {
     spk::gui::PlotWidget w;
     DisplayList d;
