@@ -627,6 +627,37 @@ TEST(ClearFitResults, EmptiesTheStoredRecordsButSigmaInKeV) {
   for (int e = 0; e <= 10; ++e) EXPECT_EQ(s.fitResults[3][e], static_cast<float>(30 + e));
 }
 
+// The bundled example: the natural lines stand in the search windows of the
+// known-line calibrations once those are scaled by the gain of the first read.
+TEST(Example, NaturalLinesInTheirCalibrationWindows) {
+  const std::string folder = std::string(SPEKTRUM_TEST_DATA) + "/../../examples/";
+  if (!fs::exists(folder + "example.mca")) GTEST_SKIP() << "no example";
+  FakeUi ui;
+  Session s(&ui);
+  s.fileType = "mca";
+  spk::form1::setText1(s, folder);
+  spk::form1::setText2(s, "example.mca");
+  ASSERT_TRUE(ui.messages.empty());
+  ASSERT_EQ(s.channelCount, 4097);
+  ASSERT_EQ(s.gainFactor, static_cast<float>(4097 * 0.91 / 4096));
+  // The generator's scale: E = 27.9 keV + 0.72 keV per channel.
+  const struct {
+    double energy;
+    int lo, hi;
+  } windows[] = {{351.9, 450, 510},
+                 {609.3, 830, 950},
+                 {609.3, 820, 950},
+                 {1460.8, 2050, 2250},
+                 {2614.5, 3600, 3990}};
+  for (const auto& w : windows) {
+    const int lo = static_cast<int>(spk::Int(s.gainFactor * w.lo));
+    const int hi = static_cast<int>(spk::Int(s.gainFactor * w.hi));
+    const auto first = s.spectrumCounts.begin();
+    const long top = std::max_element(first + lo, first + hi + 1) - first;
+    EXPECT_NEAR(top, (w.energy - 27.9) / 0.72, 1.5) << w.energy << " keV in " << lo << ".." << hi;
+  }
+}
+
 // ---------------------------------------------------------------- real files
 
 struct RealFile {
