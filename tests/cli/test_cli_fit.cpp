@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "support/cli_run.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -22,41 +24,17 @@ namespace {
 const std::string kFixture = std::string(SPEKTRUM_TEST_DATA) + "/fit_peak.spm";
 constexpr double kArea = 30000, kSigma = 4, kCentroid = 250.3;
 
-struct CliRun {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using spk::test::CliRun;
 
 CliRun runCli(const std::string& args) {
   const fs::path dir = fs::temp_directory_path() / ("spk_cli_fit_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  const fs::path out = dir / "out.txt", err = dir / "err.txt";
-  const std::string cmd = std::string("\"") + SPEKTRUM_CLI + "\" fit " + args + " >\"" +
-                          out.string() + "\" 2>\"" + err.string() + "\"";
-  const int raw = std::system(cmd.c_str());
-  CliRun r;
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  r.out = slurp(out);
-  r.err = slurp(err);
+  CliRun r = spk::test::runCli("fit " + args, dir);
   fs::remove_all(dir);
   return r;
 }
 
-// The text after "key": up to the next comma or closing brace.
 std::string rawField(const std::string& json, const std::string& key) {
-  const std::string tag = "\"" + key + "\": ";
-  const std::size_t at = json.find(tag);
-  if (at == std::string::npos) return {};
-  const std::size_t from = at + tag.size();
-  if (json[from] == '"') return json.substr(from + 1, json.find('"', from + 1) - from - 1);
-  return json.substr(from, json.find_first_of(",}", from) - from);
+  return spk::test::jsonField(json, key).value_or("");
 }
 
 double number(const std::string& json, const std::string& key) {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "support/cli_run.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -21,10 +23,8 @@ const std::string kImport = std::string(SPEKTRUM_TEST_DATA) + "/import/";
 // The import fixtures' counts follow this rule.
 int fixtureCount(int ch) { return (ch * 7919) % 1000; }
 
-struct CliRun {
-  int status = -1;
-  std::string out, err;
-};
+using spk::test::CliRun;
+using spk::test::slurp;
 
 class CliRead : public ::testing::Test {
  protected:
@@ -36,34 +36,13 @@ class CliRead : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir); }
 
-  static std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  CliRun run(const std::string& args) {
-    const fs::path out = dir / "out.txt", err = dir / "err.txt";
-    const std::string cmd = std::string("\"") + SPEKTRUM_CLI + "\" " + args + " >\"" +
-                            out.string() + "\" 2>\"" + err.string() + "\"";
-    const int raw = std::system(cmd.c_str());
-    CliRun r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = slurp(out);
-    r.err = slurp(err);
-    return r;
-  }
+  CliRun run(const std::string& args) { return spk::test::runCli(args, dir); }
   fs::path dir;
 };
 
 // The text after "key": up to the next comma or closing brace; strings without quotes.
 std::string field(const std::string& json, const std::string& key) {
-  const std::string tag = "\"" + key + "\": ";
-  const std::size_t at = json.find(tag);
-  if (at == std::string::npos) return "<absent>";
-  const std::size_t from = at + tag.size();
-  if (json[from] == '"') return json.substr(from + 1, json.find('"', from + 1) - from - 1);
-  return json.substr(from, json.find_first_of(",}", from) - from);
+  return spk::test::jsonField(json, key).value_or("<absent>");
 }
 
 std::vector<long long> counts(const std::string& json) {

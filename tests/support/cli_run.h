@@ -1,0 +1,51 @@
+#pragma once
+// Running the built spektrum-cli from a test and picking fields out of its JSON.
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+namespace spk::test {
+
+struct CliRun {
+  int status = -1;
+  std::string out, err;
+};
+
+inline std::string slurp(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Runs `spektrum-cli ARGS` with stdout and stderr caught in files under scratch.
+inline CliRun runCli(const std::string& args, const std::filesystem::path& scratch) {
+  std::filesystem::create_directories(scratch);
+  const auto out = scratch / "out.txt", err = scratch / "err.txt";
+  const std::string cmd = std::string("\"") + SPEKTRUM_CLI + "\" " + args + " >\"" + out.string() +
+                          "\" 2>\"" + err.string() + "\"";
+  const int raw = std::system(cmd.c_str());
+  CliRun r;
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  r.out = slurp(out);
+  r.err = slurp(err);
+  return r;
+}
+
+// The text after "key": up to the next comma or closing brace; strings without
+// their quotes. nullopt when the key is absent.
+inline std::optional<std::string> jsonField(const std::string& json, const std::string& key) {
+  const std::string tag = "\"" + key + "\": ";
+  const std::size_t at = json.find(tag);
+  if (at == std::string::npos) return std::nullopt;
+  const std::size_t from = at + tag.size();
+  if (json[from] == '"') return json.substr(from + 1, json.find('"', from + 1) - from - 1);
+  return json.substr(from, json.find_first_of(",}", from) - from);
+}
+
+}  // namespace spk::test
