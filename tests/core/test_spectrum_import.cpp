@@ -669,6 +669,9 @@ struct RealFile {
   int peakChannel;  // channel of the largest count
 };
 
+// Test listings name the file instead of dumping the bytes of the record.
+void PrintTo(const RealFile& r, std::ostream* os) { *os << r.name; }
+
 class RealSpectra : public ::testing::TestWithParam<RealFile> {};
 
 TEST_P(RealSpectra, ChannelCountSumAndPeakAsListed) {
