@@ -18,27 +18,14 @@
 #include "core/session/platform.h"
 #include "core/session/session.h"
 #include "gui/chooser_dialog.h"
+#include "support/view_ui.h"
 
 using spk::Session;
 using spk::gui::ChooserDialog;
 
 namespace {
 
-// Answers every box with OK and refreshes the chooser when the core says so,
-// as the main window does in the program.
-class ViewUi : public spk::Ui {
- public:
-  spk::Answer message(const std::string& text, spk::Buttons, const std::string&) override {
-    messages.push_back(text);
-    return spk::Answer::Ok;
-  }
-  std::string input(const std::string&, const std::string&) override { return {}; }
-  void changed(const std::string& window) override {
-    if (window == "Dialog" && dialog) dialog->syncFromModel();
-  }
-  ChooserDialog* dialog = nullptr;
-  std::vector<std::string> messages;
-};
+using ViewUi = spk::test::ViewUi<ChooserDialog>;
 
 const QString kFixtures = QStringLiteral(SPEKTRUM_TEST_DATA "/chooser");
 
@@ -50,7 +37,7 @@ class TestChooserDialog : public QObject {
  private:
   std::unique_ptr<QTemporaryDir> tmp_;
   QByteArray oldHome_;
-  ViewUi ui_;
+  ViewUi ui_{"Dialog"};
   std::unique_ptr<Session> s_;
   std::unique_ptr<ChooserDialog> d_;
 

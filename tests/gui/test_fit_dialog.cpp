@@ -11,6 +11,7 @@
 #include "core/fit/drivers.h"
 #include "core/session/session.h"
 #include "gui/fit_dialog.h"
+#include "support/view_ui.h"
 #include "gui/plot_widget.h"
 
 using spk::Session;
@@ -18,21 +19,7 @@ using spk::gui::FitDialog;
 
 namespace {
 
-// Answers every box with OK and refreshes the window when the core says so,
-// as the main window does in the program.
-class ViewUi : public spk::Ui {
- public:
-  spk::Answer message(const std::string& text, spk::Buttons, const std::string&) override {
-    messages.push_back(text);
-    return spk::Answer::Ok;
-  }
-  std::string input(const std::string&, const std::string&) override { return {}; }
-  void changed(const std::string& window) override {
-    if (window == "Dialog1" && dialog) dialog->syncFromModel();
-  }
-  FitDialog* dialog = nullptr;
-  std::vector<std::string> messages;
-};
+using ViewUi = spk::test::ViewUi<FitDialog>;
 
 constexpr int kChannels = 2048;
 
@@ -63,7 +50,7 @@ class TestFitDialog : public QObject {
   Q_OBJECT
 
  private:
-  ViewUi ui_;
+  ViewUi ui_{"Dialog1"};
   std::unique_ptr<Session> s_;
   std::unique_ptr<FitDialog> dlg_;
 
