@@ -245,6 +245,24 @@ TEST(Parse, StoreLimitIsThirtyThousandValues) {
   EXPECT_TRUE(spm.ok) << spm.why;
 }
 
+// The counts of an Amptek text read field by field with the general field
+// reader: the yardstick for the reader's fast path. False when a field is not
+// a whole number.
+::testing::AssertionResult countsAsTheFieldReaderReadsThem(const std::string& data,
+                                                           std::vector<std::int32_t>& want) {
+  spk::FieldReader fr(data);
+  fr.readText();
+  while (fr.readLine().rfind("<<DATA>>", 0) != 0) {
+  }
+  for (std::string t = fr.readText(); t != "<<END>>"; t = fr.readText()) {
+    std::size_t used = 0;
+    const auto v = spk::scanLeadingNumber(t, used, false);
+    if (!v || used != t.size()) return ::testing::AssertionFailure() << "field " << t;
+    want.push_back(spk::toInt32(*v));
+  }
+  return ::testing::AssertionSuccess();
+}
+
 // The fast path for plain lines must read exactly what the general field
 // reader reads. The yardstick here uses nothing but the field reader.
 TEST(Parse, PlainLinesAndUnusualLinesReadAlike) {
@@ -256,17 +274,8 @@ TEST(Parse, PlainLinesAndUnusualLinesReadAlike) {
     for (const auto& l : lines) body += l + (rep % 2 ? "\r\n" : "\n");
   const std::string data = "<<PMCA SPECTRUM>>\n<<DATA>>\n" + body + "<<END>>\n";
 
-  spk::FieldReader fr(data);
-  fr.readText();
-  while (fr.readLine().rfind("<<DATA>>", 0) != 0) {
-  }
   std::vector<std::int32_t> want;
-  for (std::string t = fr.readText(); t != "<<END>>"; t = fr.readText()) {
-    std::size_t used = 0;
-    const auto v = spk::scanLeadingNumber(t, used, false);
-    ASSERT_TRUE(v && used == t.size()) << t;
-    want.push_back(spk::toInt32(*v));
-  }
+  ASSERT_TRUE(countsAsTheFieldReaderReadsThem(data, want));
 
   const auto o = spk::parseSpectrum(data, "mca");
   ASSERT_TRUE(o.ok) << o.why;
@@ -298,17 +307,8 @@ TEST(Parse, RandomLinesReadAsTheFieldReaderReadsThem) {
     const std::string data =
         "<<PMCA SPECTRUM>>\n<<DATA>>\n" + body + "<<END>>" + (round % 2 ? "\n" : "");
 
-    spk::FieldReader fr(data);
-    fr.readText();
-    while (fr.readLine().rfind("<<DATA>>", 0) != 0) {
-    }
     std::vector<std::int32_t> want;
-    for (std::string t = fr.readText(); t != "<<END>>"; t = fr.readText()) {
-      std::size_t used = 0;
-      const auto v = spk::scanLeadingNumber(t, used, false);
-      ASSERT_TRUE(v && used == t.size()) << t;
-      want.push_back(spk::toInt32(*v));
-    }
+    ASSERT_TRUE(countsAsTheFieldReaderReadsThem(data, want));
     const auto o = spk::parseSpectrum(data, "mca");
     ASSERT_TRUE(o.ok) << o.why;
     ASSERT_EQ(o.spectrum.counts, want) << "round " << round;
