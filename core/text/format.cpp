@@ -241,6 +241,9 @@ std::string Format(double v, std::string_view pattern, NumberMarks marks) {
   if (std::isinf(v)) return v < 0 ? "-Inf" : "Inf";
   const Pattern pt = parse(pattern);
   if (pt.percent) v *= 100;
+  // A value near the top of the range overflows when scaled for "%"; it
+  // reads as the infinity it became, like any other infinite value.
+  if (std::isinf(v)) return v < 0 ? "-Inf" : "Inf";
   const bool negative = v < 0;
   const Decimal d = toDecimal(std::fabs(v));
   const int fracPlaces = countPlaces(pt.fracSeq);

@@ -170,7 +170,8 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{400, "0.000", "400.000"}, FormatCase{16, "0.000", "16.000"},
         FormatCase{0.0004, "0.000", "0.000"}, FormatCase{1460.8, "####0.0", "1460.8"},
         FormatCase{351.93, "####0.0", "351.9"}, FormatCase{12.3, "###0.00  ", "12.30  "},
-        FormatCase{1000, "######0  ", "1000  "}, FormatCase{12345.678, "0.00E+00", "1.23E+04"}));
+        FormatCase{1000, "######0  ", "1000  "}, FormatCase{12345.678, "0.00E+00", "1.23E+04"},
+        FormatCase{-1e307, "0%", "-Inf"}, FormatCase{1e307, "##0.00%", "Inf"}));
 
 TEST(Format, LocaleMarksFollowThePattern) {
   const NumberMarks de{',', '.'};
