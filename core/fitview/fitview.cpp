@@ -115,11 +115,14 @@ bool appendToFile(const std::string& path, const std::string& text) {
 void setClock(Clock clock) { clockSlot() = clock ? std::move(clock) : Clock(localNow); }
 
 std::string peakListName(const std::string& spectrumName) {
-  // The extension (mca, spm, xds) is replaced; a name with a shorter extension
-  // keeps its dot, so "x.sp" gives "x.txt" rather than a name without one.
+  // The last three characters (the extension of minta.mca) become "txt". A
+  // name with no extension at all, or too short to lose three characters,
+  // would give a list file with a made-up name, so it is refused.
+  const std::size_t slash = spectrumName.rfind('/');
   const std::size_t dot = spectrumName.rfind('.');
-  if (dot == std::string::npos || spectrumName.size() - dot > 4) return {};
-  return spectrumName.substr(0, dot + 1) + "txt";
+  const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  if (!hasExtension || spectrumName.size() < 4) return {};
+  return spectrumName.substr(0, spectrumName.size() - 3) + "txt";
 }
 
 void Command1_Click(Session& s) {

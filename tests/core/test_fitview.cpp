@@ -442,14 +442,15 @@ TEST_F(PeakList, UnwritableFolderCountsNothing) {
   EXPECT_EQ(s.lastPeakListName, "a.txt");
 }
 
-TEST(PeakListName, ReplacesTheExtension) {
+TEST(PeakListName, ReplacesTheLastThreeCharacters) {
   struct Row {
     const char* in;
     const char* out;
   };
   for (const Row& r : {Row{"minta.mca", "minta.txt"}, Row{"a.mca", "a.txt"},
-                       Row{"spek.spm", "spek.txt"}, Row{"x.sp", "x.txt"}, Row{".mca", ".txt"},
-                       Row{"abc", ""}, Row{"ab", ""}, Row{"", ""}, Row{"a.mcaa", ""}})
+                       Row{"spek.spm", "spek.txt"}, Row{"x.sp", "xtxt"}, Row{".mca", ".txt"},
+                       Row{"abc.data", "abc.dtxt"}, Row{"abc", ""}, Row{"ab", ""}, Row{"a.b", ""},
+                       Row{"", ""}, Row{"mappa.v/minta", ""}})
     EXPECT_EQ(spk::dialog1::peakListName(r.in), r.out) << r.in;
 }
 
