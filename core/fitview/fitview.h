@@ -28,8 +28,8 @@ using Clock = std::function<std::tm()>;
 void setClock(Clock clock);
 
 // Name of the peak list file for the spectrum file name (minta.mca ->
-// minta.txt): the extension is replaced by "txt". Empty when the name has
-// no extension within its last four characters.
+// minta.txt): the last three characters become "txt". Empty when the name
+// has no extension or is shorter than four characters.
 std::string peakListName(const std::string& spectrumName);
 
 }  // namespace spk::dialog1
