@@ -59,7 +59,7 @@ bool startValues(Session& s, int& lo, int& hi, Width rule, double sigmas) {
   if (rule == Width::FromCalibration) {
     // The width function gives keV; the local slope of the calibration turns
     // it into channels.
-    const double e = s.bb + s.aa * c + s.cc * c * c;
+    const double e = s.bb + s.aa * c + s.cc * (c * c);
     sigma = sigmaAt(s, e) / (s.aa + 2 * s.cc * c);
   } else {
     // Full width at half maximum in channels: both walks count the peak

@@ -180,7 +180,7 @@ void Command8_Click(Session& s) {
             .finish();
   }
   const double c = rec->par[3];
-  const double energy = s.bb + s.aa * c + s.cc * c * c;
+  const double energy = s.bb + s.aa * c + s.cc * (c * c);
   text += ZonedLine()
               .number(counter)
               .zone()

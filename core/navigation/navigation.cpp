@@ -132,7 +132,7 @@ void Command10_Click(Session& s) {
     if (!c || *c - 10 < 0 || *c + 10 > kMaxChannel) continue;
     const double sd = sigmaAt(s, Ed);
     for (int ch = *c - 10; ch <= *c + 10; ++ch) {
-      const double E = s.bb + s.aa * ch + s.cc * ch * ch;
+      const double E = s.bb + s.aa * ch + s.cc * (ch * ch);
       s.overlaySpectra(1, ch) = toInt32(Ad * std::exp(-(E - Ed) * (E - Ed) / (sd * sd)));
     }
   }
@@ -147,7 +147,7 @@ void Picture1_MouseMove(Session& s, int /*button*/, double x, double /*y*/) {
   if (c > s.channelCount) c = s.channelCount;
   if (c < 0) c = 0;  // no spectrum read yet
   s.form1["Label7"].caption = Format(c, "######0");
-  s.form1["Label4"].caption = Format(s.bb + s.aa * c + s.cc * c * c, "###0.00");
+  s.form1["Label4"].caption = Format(s.bb + s.aa * c + s.cc * (c * c), "###0.00");
   s.form1["Label5"].caption = Format(countsAt(s, c), "######0");
   s.notify("Form1");
 }
