@@ -17,6 +17,15 @@ struct CalState {
 
 CalState stateOf(const Session& s) { return {s.aa, s.bb, s.cc, s.widthSlope, s.widthConst}; }
 
+// A calibration and width function already in place, which a refused rule must keep.
+void setEarlierCalibration(Session& s) {
+  s.aa = 0.5;
+  s.bb = 3;
+  s.cc = 1e-6;
+  s.widthSlope = 0.25f;
+  s.widthConst = 0.75f;
+}
+
 void expectSameState(const CalState& a, const Session& s) {
   EXPECT_EQ(a.aa, s.aa);
   EXPECT_EQ(a.bb, s.bb);
@@ -172,11 +181,7 @@ TEST(TwoPointRule, RefusesAndKeepsTheCalibration) {
   };
   for (const auto& c : cases) {
     Session s;
-    s.aa = 0.5;
-    s.bb = 3;
-    s.cc = 1e-6;
-    s.widthSlope = 0.25f;
-    s.widthConst = 0.75f;
+    setEarlierCalibration(s);
     const CalState before = stateOf(s);
     std::string why;
     EXPECT_FALSE(applyTwoPointRule(s, c.a, c.b, &why)) << c.what;
@@ -231,11 +236,7 @@ TEST(ThreePointRule, RefusesAndKeepsTheCalibration) {
   };
   for (const auto& c : cases) {
     Session s;
-    s.aa = 0.5;
-    s.bb = 3;
-    s.cc = 1e-6;
-    s.widthSlope = 0.25f;
-    s.widthConst = 0.75f;
+    setEarlierCalibration(s);
     const CalState before = stateOf(s);
     std::string why;
     EXPECT_FALSE(applyThreePointRule(s, c.a, c.b, c.c, &why)) << c.what;
