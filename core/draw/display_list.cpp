@@ -37,4 +37,9 @@ void DisplayList::circle(double x, double y, double r, Colour c) {
   ++revision_;
 }
 
+void DisplayList::text(double x, double y, std::string text, HAlign h, VAlign v, Colour c) {
+  texts_.push_back({x, y, std::move(text), h, v, c});
+  ++revision_;
+}
+
 }  // namespace spk

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/fit/minimiser.h"
+#include "core/plot/axes.h"
 #include "core/plot/spectrum_plot.h"
 #include "core/text/format.h"
 #include "core/text/rounding.h"
@@ -74,7 +75,15 @@ void rajzpic1(Session& s, int x11, int x22, double yysc, const std::int32_t* y1)
 
   const Colour red = Colour::palette(4);
   for (long x = x11; x <= x22; ++x) p.circle(static_cast<double>(x), countAt(y1, x), r, red);
+  drawAxes(s);
   s.notify("Dialog1");
+}
+
+void drawAxes(Session& s) {
+  axes::AxesInput in;
+  in.scale = s.dialog1Picture.scale();
+  in.energy = {s.aa, s.bb, s.cc};
+  axes::draw(s.dialog1Axes, in);
 }
 
 void setResultLabels(Session& s, const ResultTexts& r) {

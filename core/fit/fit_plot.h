@@ -21,6 +21,10 @@ void ensureCreated(Session& s);
 // and the labels Label6, Label1, Label2.
 void rajzpic1(Session& s, int x11, int x22, double yysc, const std::int32_t* y1);
 
+// The axes around the window's plot (channels, energy when calibrated,
+// counts) for its current coordinate system, into dialog1Axes.
+void drawAxes(Session& s);
+
 // What the result labels show for one fit.
 struct ResultTexts {
   double area = 0, areaErr = 0;

@@ -1,7 +1,9 @@
 #include "core/plot/spectrum_plot.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "core/plot/axes.h"
 #include "core/text/format.h"
 #include "core/text/rounding.h"
 
@@ -22,12 +24,49 @@ void pic1scale(DisplayList& area, double ym, double x11, double x22) {
   area.line(x11, 0, x22, 0, Colour::of(255, 128, 0));
 }
 
+double logCount(double v) { return v > kLogFloorCount ? std::log10(v) : kLogFloor; }
+
+void pic1scaleLog(DisplayList& area, double ym, double x11, double x22) {
+  double w = x22 - x11;
+  if (!(w > 0)) w = 1;
+  if (!(ym >= 1)) ym = 1;
+  // The same margins as the linear scale, on log10 of the counts from the
+  // floor up to ym.
+  const double hi = std::log10(ym);
+  const double span = hi - kLogFloor;
+  area.setScale(static_cast<float>(x11 - w / 40), static_cast<float>(hi + 0.025 * span),
+                static_cast<float>(1.05 * w), static_cast<float>(-1.05 * span));
+  area.clear();
+  area.line(x11, kLogFloor, x22, kLogFloor, Colour::of(255, 128, 0));
+}
+
 namespace form1 {
 namespace {
 // Channels outside the store are drawn as 0 rather than read out of bounds.
 inline std::int32_t at(const std::int32_t* y, long i) {
   return (i < 0 || i > kMaxChannel) ? 0 : y[i];
 }
+
+// The spectrum and the overlays of channels a..b, each count placed at
+// height yOf(count).
+template <class YOf>
+void drawCurves(Session& s, DisplayList& p, const std::int32_t* y1, long a, long b, YOf yOf) {
+  if (b <= a) return;
+  p.reserve(static_cast<std::size_t>(b - a + 2) * (1 + s.overlayCount));
+  p.line(static_cast<double>(a), yOf(at(y1, a)), static_cast<double>(a + 1), yOf(at(y1, a + 1)));
+  for (long i = a + 2; i <= b; ++i) p.lineTo(static_cast<double>(i), yOf(at(y1, i)));
+  const int slots = std::min(s.overlayCount, kOverlaySlots);
+  for (int k = 1; k <= slots; ++k) {
+    const double div = s.overlayScale[k];
+    auto ov = [&](long i) {
+      return yOf((i < 0 || i > kMaxChannel) ? 0.0 : s.overlaySpectra(k, static_cast<int>(i)) / div);
+    };
+    const Colour c = Colour::palette(6);
+    p.line(static_cast<double>(a), ov(a), static_cast<double>(a + 1), ov(a + 1), c);
+    for (long i = a + 2; i <= b; ++i) p.lineTo(static_cast<double>(i), ov(i), c);
+  }
+}
+
 }  // namespace
 
 void rajzpic1(Session& s, double yysc, const std::int32_t* y1, double x11, double x22) {
@@ -40,27 +79,33 @@ void rajzpic1(Session& s, double yysc, const std::int32_t* y1, double x11, doubl
   if (!(ym >= 1)) ym = 1;  // also catches a NaN from a zero divisor
   s.ymax = ym;
   s.form1["Label6"].caption = Format(s.ymax, "#####0");
-  pic1scale(s.picture1, s.ymax, x11, x22);
 
   DisplayList& p = s.picture1;
-  if (b > a) {
-    p.reserve(static_cast<std::size_t>(b - a + 2) * (1 + s.overlayCount));
-    p.line(static_cast<double>(a), at(y1, a), static_cast<double>(a + 1), at(y1, a + 1));
-    for (long i = a + 2; i <= b; ++i) p.lineTo(static_cast<double>(i), at(y1, i));
-    const int slots = std::min(s.overlayCount, kOverlaySlots);
-    for (int k = 1; k <= slots; ++k) {
-      const double div = s.overlayScale[k];
-      auto ov = [&](long i) {
-        return (i < 0 || i > kMaxChannel) ? 0.0 : s.overlaySpectra(k, static_cast<int>(i)) / div;
-      };
-      const Colour c = Colour::palette(6);
-      p.line(static_cast<double>(a), ov(a), static_cast<double>(a + 1), ov(a + 1), c);
-      for (long i = a + 2; i <= b; ++i) p.lineTo(static_cast<double>(i), ov(i), c);
-    }
+  if (s.logScale) {
+    pic1scaleLog(p, s.ymax, x11, x22);
+    drawCurves(s, p, y1, a, b, [](double v) { return logCount(v); });
+  } else {
+    pic1scale(p, s.ymax, x11, x22);
+    drawCurves(s, p, y1, a, b, [](double v) { return v; });
   }
   s.line1X = s.marker1;
   s.line2X = s.marker2;
+  drawAxes(s);
   s.notify("Form1");
+}
+
+void drawAxes(Session& s) {
+  axes::AxesInput in;
+  in.scale = s.picture1.scale();
+  in.logY = s.logScale;
+  in.energy = {s.aa, s.bb, s.cc};
+  axes::draw(s.picture1Axes, in);
+}
+
+void setLogScale(Session& s, bool on) {
+  if (s.logScale == on) return;
+  s.logScale = on;
+  rajzolfgv(s);
 }
 
 void rajzolfgv(Session& s) { rajzpic1(s, s.yZoom, s.spectrumCounts.data(), s.xmin, s.xmax); }

@@ -21,32 +21,48 @@ std::string rgb(Rgb c) {
          generalFormat(int{c.b}) + ")";
 }
 
+// Maps a user coordinate system onto the rectangle x0, y0, w, h of the picture.
 struct Mapper {
-  double left, top, sx, sy;
-  Mapper(const UserScale& u, const SvgOptions& o) : left(u.left), top(u.top) {
+  double left, top, sx, sy, x0 = 0, y0 = 0;
+  Mapper(const UserScale& u, double x0_, double y0_, double w_, double h_)
+      : left(u.left), top(u.top), x0(x0_), y0(y0_) {
     // A degenerate scale draws as one unit rather than dividing by zero.
     const double w = u.width != 0 ? u.width : 1;
     const double h = u.height != 0 ? u.height : -1;
-    sx = o.width / w;
-    sy = o.height / h;
+    sx = w_ / w;
+    sy = h_ / h;
   }
-  double x(double ux) const { return (ux - left) * sx; }
-  double y(double uy) const { return (uy - top) * sy; }
+  double x(double ux) const { return x0 + (ux - left) * sx; }
+  double y(double uy) const { return y0 + (uy - top) * sy; }
 };
 
-}  // namespace
-
-std::string toSvg(const DisplayList& list, const SvgOptions& o) {
-  const Mapper m(list.scale(), o);
-  const std::string W = generalFormat(o.width), H = generalFormat(o.height);
+std::string header(const std::string& W, const std::string& H, Rgb background) {
   std::string out;
-  out.reserve(256 + list.ops().size() * 16);
   out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + W + "\" height=\"" + H +
          "\" viewBox=\"0 0 " + W + " " + H + "\">\n";
   out += "<rect x=\"0\" y=\"0\" width=\"" + W + "\" height=\"" + H + "\" fill=\"" +
-         rgb(o.background) + "\"/>\n";
+         rgb(background) + "\"/>\n";
+  return out;
+}
 
+std::string xmlText(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+// The operations and texts of a list, mapped by m.
+void writeList(std::string& out, const DisplayList& list, const Mapper& m, const SvgOptions& o,
+               double fontSize) {
   auto colourOf = [&](const Colour& c) { return c.foreground ? o.foreground : c.rgb; };
   bool open = false;
   Rgb openColour{};
@@ -89,22 +105,80 @@ std::string toSvg(const DisplayList& list, const SvgOptions& o) {
     }
   }
   close();
-  for (double x : o.markers) {
-    const std::string X = px(m.x(x));
-    out += "<line class=\"marker\" x1=\"" + X + "\" y1=\"0\" x2=\"" + X + "\" y2=\"" + H +
-           "\" stroke=\"rgb(255,0,0)\" stroke-width=\"1\"/>\n";
+  for (const TextOp& t : list.texts()) {
+    // Anchored on the alphabetic baseline, which every renderer places alike.
+    double y = m.y(t.y);
+    if (t.v == VAlign::Top) y += 0.8 * fontSize;
+    if (t.v == VAlign::Middle) y += 0.35 * fontSize;
+    if (t.v == VAlign::Bottom) y -= 0.2 * fontSize;
+    const char* anchor = t.h == HAlign::Left ? "start" : t.h == HAlign::Centre ? "middle" : "end";
+    out += "<text x=\"" + px(m.x(t.x)) + "\" y=\"" + px(y) + "\" text-anchor=\"" + anchor +
+           "\" fill=\"" + rgb(colourOf(t.colour)) + "\">" + xmlText(t.text) + "</text>\n";
   }
-  out += "</svg>\n";
-  return out;
 }
 
-std::string picture1Svg(const Session& s, SvgOptions options) {
+void writeMarkers(std::string& out, const Mapper& m, const SvgOptions& o, double y0, double y1) {
+  for (double x : o.markers) {
+    const std::string X = px(m.x(x));
+    out += "<line class=\"marker\" x1=\"" + X + "\" y1=\"" + px(y0) + "\" x2=\"" + X +
+           "\" y2=\"" + px(y1) + "\" stroke=\"rgb(255,0,0)\" stroke-width=\"1\"/>\n";
+  }
+}
+
+void addMarkers(const Session& s, SvgOptions& options) {
   auto shown = [&](const char* name) {
     const auto it = s.form1.controls.find(name);
     return it != s.form1.controls.end() && it->second.visible;
   };
   if (shown("Line1")) options.markers.push_back(s.line1X);
   if (shown("Line2")) options.markers.push_back(s.line2X);
+}
+
+}  // namespace
+
+std::string toSvg(const DisplayList& list, const SvgOptions& o) {
+  const Mapper m(list.scale(), 0, 0, o.width, o.height);
+  const std::string W = generalFormat(o.width), H = generalFormat(o.height);
+  std::string out = header(W, H, o.background);
+  out.reserve(256 + list.ops().size() * 16);
+  writeList(out, list, m, o, 13);
+  writeMarkers(out, m, o, 0, o.height);
+  out += "</svg>\n";
+  return out;
+}
+
+std::string framedSvg(const DisplayList& plot, const PlotAxes& axes, const SvgOptions& o) {
+  const AxesFrame& f = axes.frame;
+  const std::string W = generalFormat(f.width), H = generalFormat(f.height);
+  const double fontSize = std::round(f.lineHeight * 0.8 * 10) / 10;
+  std::string out = header(W, H, o.background);
+  out.reserve(512 + plot.ops().size() * 16);
+  out += "<g font-family=\"DejaVu Sans, Verdana, Arial, sans-serif\" font-size=\"" +
+         generalFormat(fontSize) + "\">\n";
+  writeList(out, axes.list, Mapper(axes.list.scale(), 0, 0, f.width, f.height), o, fontSize);
+  out += "</g>\n";
+  const PixelRect& r = axes.plot;
+  out += "<clipPath id=\"plot\"><rect x=\"" + px(r.left) + "\" y=\"" + px(r.top) +
+         "\" width=\"" + px(r.width) + "\" height=\"" + px(r.height) + "\"/></clipPath>\n";
+  out += "<g clip-path=\"url(#plot)\">\n";
+  const Mapper m(plot.scale(), r.left, r.top, r.width, r.height);
+  writeList(out, plot, m, o, fontSize);
+  writeMarkers(out, m, o, r.top, r.bottom());
+  out += "</g>\n</svg>\n";
+  return out;
+}
+
+std::string picture1FramedSvg(const Session& s, SvgOptions options) {
+  addMarkers(s, options);
+  return framedSvg(s.picture1, s.picture1Axes, options);
+}
+
+std::string dialog1Svg(const Session& s, const SvgOptions& options) {
+  return framedSvg(s.dialog1Picture, s.dialog1Axes, options);
+}
+
+std::string picture1Svg(const Session& s, SvgOptions options) {
+  addMarkers(s, options);
   return toSvg(s.picture1, options);
 }
 

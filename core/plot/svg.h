@@ -24,4 +24,13 @@ std::string toSvg(const DisplayList& list, const SvgOptions& options = {});
 // The main window's plot with its marker lines where they are visible.
 std::string picture1Svg(const Session& s, SvgOptions options = {});
 
+// A plot inside its axes, the size of the axes' frame (options.width and
+// height are not used): the axes list fills the picture, the plot's list is
+// mapped into axes.plot and clipped to it, markers span the plot.
+std::string framedSvg(const DisplayList& plot, const PlotAxes& axes, const SvgOptions& options);
+// What the main window shows: Picture1 in its axes, with the visible markers.
+std::string picture1FramedSvg(const Session& s, SvgOptions options = {});
+// What the fit inspection window shows: its plot in its axes.
+std::string dialog1Svg(const Session& s, const SvgOptions& options = {});
+
 }  // namespace spk

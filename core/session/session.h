@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/draw/display_list.h"
+#include "core/draw/plot_axes.h"
 #include "core/session/form.h"
 #include "core/session/ui.h"
 
@@ -143,6 +144,7 @@ class Session {
   std::int16_t mouseChannel = 0;
   double line1X = 10, line2X = 4000;  // positions of the marker line objects
   std::vector<std::string> list1;     // lines of the main window's list box
+  bool logScale = false;              // counts on a logarithmic scale ("log")
 
   // ---- windows
   FormModel form1;     // main window "Spektrumok kiértékelése"
@@ -151,6 +153,8 @@ class Session {
   bool dialog1Created = false;
   DisplayList picture1;         // main plot
   DisplayList dialog1Picture;   // plot of the fit inspection window
+  PlotAxes picture1Axes;        // axes around the main plot
+  PlotAxes dialog1Axes;         // axes around the fit window's plot
   ChooserState chooser;
 
  private:
