@@ -8,7 +8,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/fit/fit_plot.h"
 #include "core/fitview/fitview.h"
+#include "gui/picture_save.h"
 #include "gui/plot_widget.h"
 
 namespace spk::gui {
@@ -26,6 +28,8 @@ FitDialog::FitDialog(Session& session, QWidget* parent) : QDialog(parent), s_(se
   plot_->setObjectName("Picture1");
   plot_->setMinimumSize(420, 280);
   plot_->setDisplayList(&s_.dialog1Picture);
+  connect(plot_, &PlotWidget::frameChanged, this, &FitDialog::plotFrameChanged);
+  plot_->setAxes(&s_.dialog1Axes);
 
   // Lower-limit buttons sit under the left end of the plot, upper-limit
   // buttons under the right end, so each moves the limit it stands beside.
@@ -94,6 +98,15 @@ FitDialog::FitDialog(Session& session, QWidget* parent) : QDialog(parent), s_(se
   results->addLayout(iterations);
   results->addWidget(addLabel("Label8"));
   results->addStretch(1);
+  auto* save = new QPushButton(tr("Kép mentése…"), this);
+  save->setObjectName("kepmentes");
+  save->setToolTip(tr("A rajz mentése PNG vagy SVG képként"));
+  save->setAutoDefault(false);
+  connect(save, &QPushButton::clicked, this, [this, save] {
+    const QString path = askPictureFile(this, save->text());
+    if (!path.isEmpty()) savePicture(path);
+  });
+  results->addWidget(save);
   results->addWidget(list);
   results->addWidget(ok);
 
@@ -159,6 +172,17 @@ void FitDialog::syncFromModel() {
   } else if (!m.visible && isVisible()) {
     hide();
   }
+}
+
+void FitDialog::plotFrameChanged() {
+  s_.dialog1Axes.frame = plot_->axesFrame();
+  dialog1::drawAxes(s_);
+  plot_->refresh();
+}
+
+bool FitDialog::savePicture(const QString& path) {
+  return savePlotPicture(s_, plot_, [this] { return dialog1Svg(s_, svgOptionsOf(plot_)); },
+                         path);
 }
 
 void FitDialog::reject() {

@@ -19,6 +19,9 @@ class FitDialog : public QDialog {
   FitDialog(Session& session, QWidget* parent = nullptr);
   // Copy the core's model (visibility, labels, drawing) onto the widgets.
   void syncFromModel();
+  // "Kép mentése…" without asking: the window's plot with its axes to path
+  // (PNG or SVG by the extension).
+  bool savePicture(const QString& path);
 
  protected:
   // Closing the window by its frame or Escape hides it in the model too, so
@@ -28,6 +31,7 @@ class FitDialog : public QDialog {
  private:
   QPushButton* addButton(int number, void (*click)(Session&), const QString& tip);
   QLabel* addLabel(const QString& name);
+  void plotFrameChanged();
 
   Session& s_;
   PlotWidget* plot_ = nullptr;

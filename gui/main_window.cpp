@@ -1,6 +1,7 @@
 #include "gui/main_window.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -17,11 +18,14 @@
 
 #include "core/io/chooser.h"
 #include "core/io/spectrum_import.h"
+#include "core/navigation/mouse_zoom.h"
 #include "core/navigation/navigation.h"
 #include "core/plot/spectrum_plot.h"
+#include "core/plot/svg.h"
 #include "gui/chooser_dialog.h"
 #include "gui/fit_dialog.h"
 #include "gui/flags.h"
+#include "gui/picture_save.h"
 #include "gui/plot_widget.h"
 
 namespace spk::gui {
@@ -110,6 +114,7 @@ MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent),
   buildMenus();
   setCentralWidget(buildControls());
   wire();
+  plotFrameChanged();
   registerWindow("Dialog", [this] {
     if (ChooserDialog* d = chooserDialog()) d->syncFromModel();
   });
@@ -153,6 +158,17 @@ void MainWindow::buildMenus() {
   QMenu* adatok = menu("adatok");
   addItem(adatok, "adatbe");
   addItem(adatok, "ohfilebe");
+
+  // How the plot is shown and kept: fixed Hungarian captions, like the
+  // other texts that only this program has.
+  QMenu* nezet = menu("nezet");
+  nezet->setTitle(tr("Nézet"));
+  logItem_ = addItem(nezet, "logskala");
+  logItem_->setText(tr("log"));
+  logItem_->setCheckable(true);
+  logItem_->setToolTip(tr("Logaritmikus beütésskála"));
+  saveItem_ = addItem(nezet, "kepmentes");
+  saveItem_->setText(tr("Kép mentése…"));
 
   QMenu* enerfit = menu("enerfit");
   for (const char* n : {"linpar", "alt2"}) addItem(enerfit, n);
@@ -238,6 +254,7 @@ QWidget* MainWindow::buildControls() {
   plot_ = new PlotWidget(central);
   plot_->setObjectName("Picture1");
   plot_->setDisplayList(&s_.picture1);
+  plot_->setAxes(&s_.picture1Axes);
 
   // Read-outs under the plot: markers, then channel, energy and counts at the cursor.
   auto* readouts = new QHBoxLayout;
@@ -266,6 +283,10 @@ QWidget* MainWindow::buildControls() {
   scale->addWidget(label("Label3", QString(), false));
   QLabel* ymax = label("Label6", tr("A kijelzett maximum"), true);
   scale->addWidget(ymax, 1);
+  logBox_ = new QCheckBox(tr("log"), central);
+  logBox_->setObjectName("Check1");
+  logBox_->setToolTip(tr("Logaritmikus beütésskála"));
+  scale->addWidget(logBox_);
   side->addSpacing(6);
   side->addLayout(scale);
   auto* yButtons = new QHBoxLayout;
@@ -361,6 +382,33 @@ void MainWindow::wire() {
   });
   connect(plot_, &PlotWidget::doubleClicked, this,
           [this](int, double, double) { run(form1::Picture1_DblClick); });
+  connect(plot_, &PlotWidget::wheelTurned, this, [this](double x, int notches) {
+    run([=](Session& s) { form1::Picture1_Wheel(s, x, notches); });
+  });
+  connect(plot_, &PlotWidget::middleDragged, this, [this](double grabbed, double x) {
+    run([=](Session& s) { form1::Picture1_Pan(s, grabbed, x); });
+  });
+  connect(plot_, &PlotWidget::frameChanged, this, &MainWindow::plotFrameChanged);
+
+  auto setLog = [this](bool on) { run([on](Session& s) { form1::setLogScale(s, on); }); };
+  connect(logBox_, &QCheckBox::toggled, this, setLog);
+  connect(logItem_, &QAction::toggled, this, setLog);
+  connect(saveItem_, &QAction::triggered, this, [this] {
+    const QString path = askPictureFile(this, saveItem_->text());
+    if (!path.isEmpty()) savePicture(path);
+  });
+}
+
+void MainWindow::plotFrameChanged() {
+  if (s_.ended) return;
+  s_.picture1Axes.frame = plot_->axesFrame();
+  form1::drawAxes(s_);
+  plot_->refresh();
+}
+
+bool MainWindow::savePicture(const QString& path) {
+  return savePlotPicture(
+      s_, plot_, [this] { return picture1FramedSvg(s_, svgOptionsOf(plot_)); }, path);
 }
 
 void MainWindow::chooseLanguage(int lang) {
@@ -454,10 +502,16 @@ void MainWindow::syncForm1() {
   }
 
   syncList1();
+  for (QObject* o : {static_cast<QObject*>(logBox_), static_cast<QObject*>(logItem_)}) {
+    const QSignalBlocker block(o);
+    if (auto* b = qobject_cast<QCheckBox*>(o)) b->setChecked(s_.logScale);
+    if (auto* a = qobject_cast<QAction*>(o)) a->setChecked(s_.logScale);
+  }
   auto shown = [&](const char* n) {
     auto it = f.controls.find(n);
     return it != f.controls.end() && it->second.visible;
   };
+  form1::drawAxes(s_);  // a calibration changes the energy axis without a redraw
   plot_->setMarkerLine("Line1", s_.line1X, shown("Line1"));
   plot_->setMarkerLine("Line2", s_.line2X, shown("Line2"));
   plot_->refresh();

@@ -12,6 +12,7 @@
 #include "core/session/session.h"
 
 class QAction;
+class QCheckBox;
 class QLineEdit;
 class QListWidget;
 class QMenu;
@@ -36,6 +37,9 @@ class MainWindow : public QMainWindow {
 
   Session& session() { return s_; }
   PlotWidget* plot() const { return plot_; }
+  // "Kép mentése…" without asking: writes what the plot shows to path (PNG
+  // or SVG by the extension); false after a message when it was not written.
+  bool savePicture(const QString& path);
   // The single instances, created on first use; null while being created.
   ChooserDialog* chooserDialog();
   FitDialog* fitDialog();
@@ -53,6 +57,8 @@ class MainWindow : public QMainWindow {
   void chooseLanguage(int lang);
   void syncForm1();
   void syncList1();
+  // The plot's size or font changed: its axes are drawn again for it.
+  void plotFrameChanged();
   // Run a core handler unless the program has already ended.
   void run(const std::function<void(Session&)>& handler);
 
@@ -61,6 +67,9 @@ class MainWindow : public QMainWindow {
   QLineEdit* text1_ = nullptr;
   QLineEdit* text2_ = nullptr;
   QListWidget* list1_ = nullptr;
+  QCheckBox* logBox_ = nullptr;      // "log" beside the zoom buttons
+  QAction* logItem_ = nullptr;       // "log" in the "Nézet" menu
+  QAction* saveItem_ = nullptr;      // "Kép mentése…"
   ChooserDialog* chooser_ = nullptr;
   FitDialog* fitDialog_ = nullptr;
   bool buildingChooser_ = false;

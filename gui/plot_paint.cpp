@@ -99,6 +99,32 @@ void drawRun(QPainter& painter, std::vector<QPointF>& pts, const QColor& colour)
   pts.clear();
 }
 
+// Texts in the painter's font, anchored as the list says.
+void paintTexts(QPainter& painter, const DisplayList& list, const PlotMapping& map,
+                const PlotColours& colours) {
+  if (list.texts().empty()) return;
+  constexpr double kRoom = 4000;  // a box larger than any label, placed by its anchor
+  for (const TextOp& t : list.texts()) {
+    const QPointF p = map.toPixel(t.x, t.y);
+    if (!std::isfinite(p.x()) || !std::isfinite(p.y())) continue;
+    double left = p.x(), top = p.y();
+    int flags = 0;
+    switch (t.h) {
+      case HAlign::Left: flags |= Qt::AlignLeft; break;
+      case HAlign::Centre: left -= kRoom / 2; flags |= Qt::AlignHCenter; break;
+      case HAlign::Right: left -= kRoom; flags |= Qt::AlignRight; break;
+    }
+    switch (t.v) {
+      case VAlign::Top: flags |= Qt::AlignTop; break;
+      case VAlign::Middle: top -= kRoom / 2; flags |= Qt::AlignVCenter; break;
+      case VAlign::Bottom: top -= kRoom; flags |= Qt::AlignBottom; break;
+    }
+    painter.setPen(colourOf(t.colour, colours));
+    painter.drawText(QRectF(left, top, kRoom, kRoom), flags | Qt::TextSingleLine,
+                     QString::fromStdString(t.text));
+  }
+}
+
 }  // namespace
 
 void paintDisplayList(QPainter& painter, const DisplayList& list, const QRectF& target,
@@ -156,6 +182,7 @@ void paintDisplayList(QPainter& painter, const DisplayList& list, const QRectF& 
     }
   }
   closeRun();
+  paintTexts(painter, list, map, colours);
   painter.restore();
 }
 

@@ -35,7 +35,8 @@ class PlotMapping {
   double left_, top_, x0_, y0_, sx_, sy_;
 };
 
-// Fill target with the background and paint every operation of the list.
+// Fill target with the background and paint every operation of the list,
+// then its texts in the painter's font.
 // Runs of connected segments become polylines; where several points share one
 // pixel column only the entry, lowest, highest and exit points are kept,
 // which draws the same picture as the full polyline with far fewer segments.

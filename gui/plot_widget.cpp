@@ -1,6 +1,9 @@
 #include "gui/plot_widget.h"
 
+#include <QFontMetricsF>
 #include <QMouseEvent>
+#include <QWheelEvent>
+#include <algorithm>
 #include <QPaintEvent>
 #include <QPainter>
 #include <cmath>
@@ -44,13 +47,41 @@ void PlotWidget::setDisplayList(const DisplayList* list) {
   refresh();
 }
 
+void PlotWidget::setAxes(const PlotAxes* axes) {
+  axes_ = axes;
+  paintedAxesRevision_ = ~std::uint64_t{0};
+  emit frameChanged();
+  refresh();
+}
+
+AxesFrame PlotWidget::axesFrame() const {
+  const QFontMetricsF fm(font());
+  double digit = 0;
+  for (QChar c : QStringLiteral("0123456789")) digit = std::max(digit, fm.horizontalAdvance(c));
+  AxesFrame f;
+  f.width = contentsRect().width();
+  f.height = contentsRect().height();
+  f.charWidth = std::max(digit, fm.averageCharWidth());
+  f.lineHeight = fm.height();
+  return f;
+}
+
 void PlotWidget::refresh() {
-  if (list_ && list_->revision() != paintedRevision_) update();
+  if ((list_ && list_->revision() != paintedRevision_) ||
+      (axes_ && axes_->list.revision() != paintedAxesRevision_))
+    update();
   placeMarkers();
 }
 
+QRectF PlotWidget::plotRect() const {
+  const QRectF area(contentsRect());
+  if (!axes_) return area;
+  const PixelRect& r = axes_->plot;
+  return {area.left() + r.left, area.top() + r.top, r.width, r.height};
+}
+
 PlotMapping PlotWidget::mapping() const {
-  return PlotMapping(list_ ? list_->scale() : UserScale{}, QRectF(contentsRect()));
+  return PlotMapping(list_ ? list_->scale() : UserScale{}, plotRect());
 }
 
 PlotColours PlotWidget::colours() const {
@@ -80,7 +111,7 @@ void PlotWidget::setMarkerLine(const QString& name, double userX, bool visible, 
 
 void PlotWidget::placeMarkers() {
   const PlotMapping map = mapping();
-  const QRect area = contentsRect();
+  const QRect area = plotRect().toRect();
   for (Marker& m : markers_) {
     const double px = map.toPixelX(m.x);
     const bool inside = std::isfinite(px) && px >= area.left() - 1 && px <= area.right() + 1;
@@ -94,8 +125,12 @@ void PlotWidget::paintEvent(QPaintEvent* event) {
   QFrame::paintEvent(event);  // the frame
   QPainter p(this);
   const QRectF area(contentsRect());
+  if (axes_) {
+    paintDisplayList(p, axes_->list, area, colours());
+    paintedAxesRevision_ = axes_->list.revision();
+  }
   if (list_) {
-    paintDisplayList(p, *list_, area, colours());
+    paintDisplayList(p, *list_, plotRect(), colours());
     paintedRevision_ = list_->revision();
   } else {
     p.fillRect(area, colours().background);
@@ -104,19 +139,49 @@ void PlotWidget::paintEvent(QPaintEvent* event) {
 
 void PlotWidget::resizeEvent(QResizeEvent* event) {
   QFrame::resizeEvent(event);
+  emit frameChanged();
   placeMarkers();
 }
 
+void PlotWidget::changeEvent(QEvent* event) {
+  QFrame::changeEvent(event);
+  if (event->type() == QEvent::FontChange) emit frameChanged();
+}
+
 void PlotWidget::mouseMoveEvent(QMouseEvent* event) {
-  const PlotMapping map = mapping();
   const QPointF pos = event->position();
+  if (dragging_ && (event->buttons() & Qt::MiddleButton))
+    emit middleDragged(grabbed_, mapping().toUserX(pos.x()));
+  else
+    dragging_ = false;
+  // After a pan the mapping has changed: read out what is now under the mouse.
+  const PlotMapping map = mapping();
   emit mouseMoved(systemButtons(event->buttons()), map.toUserX(pos.x()), map.toUserY(pos.y()));
 }
 
 void PlotWidget::mousePressEvent(QMouseEvent* event) {
   const PlotMapping map = mapping();
   const QPointF pos = event->position();
+  if (event->button() == Qt::MiddleButton) {
+    dragging_ = true;
+    grabbed_ = map.toUserX(pos.x());
+  }
   emit mousePressed(systemButton(event->button()), map.toUserX(pos.x()), map.toUserY(pos.y()));
+}
+
+void PlotWidget::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::MiddleButton) dragging_ = false;
+  QFrame::mouseReleaseEvent(event);
+}
+
+void PlotWidget::wheelEvent(QWheelEvent* event) {
+  // Fine-grained wheels and touchpads send parts of a notch (120 eighths of
+  // a degree); they zoom once a whole notch has gathered.
+  wheelAngle_ += event->angleDelta().y();
+  const int notches = wheelAngle_ / 120;
+  wheelAngle_ -= notches * 120;
+  if (notches != 0) emit wheelTurned(mapping().toUserX(event->position().x()), notches);
+  event->accept();
 }
 
 void PlotWidget::mouseDoubleClickEvent(QMouseEvent* event) {

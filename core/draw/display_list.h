@@ -52,6 +52,7 @@ struct TextOp {
 
 struct UserScale {
   float left = 0, top = 100, width = 4096, height = -100;
+  bool operator==(const UserScale&) const = default;
 };
 
 class DisplayList {

@@ -23,10 +23,21 @@ struct PixelRect {
   bool operator==(const PixelRect&) const = default;
 };
 
+// What a list of axes was drawn for: unchanged, it need not be drawn again.
+struct AxesKey {
+  AxesFrame frame;
+  UserScale scale;
+  bool logY = false;
+  double aa = 1, bb = 0, cc = 0;
+  bool operator==(const AxesKey&) const = default;
+};
+
 struct PlotAxes {
   AxesFrame frame;
   PixelRect plot{0, 0, 1600, 900};  // where the plot's list is painted
   DisplayList list;                 // frame line, ticks and labels
+  bool drawn = false;
+  AxesKey drawnFor;
 };
 
 }  // namespace spk

@@ -83,7 +83,7 @@ void drawAxes(Session& s) {
   axes::AxesInput in;
   in.scale = s.dialog1Picture.scale();
   in.energy = {s.aa, s.bb, s.cc};
-  axes::draw(s.dialog1Axes, in);
+  if (!axes::upToDate(s.dialog1Axes, in)) axes::draw(s.dialog1Axes, in);
 }
 
 void setResultLabels(Session& s, const ResultTexts& r) {

@@ -183,7 +183,19 @@ class Occupied {
 
 }  // namespace
 
+namespace {
+AxesKey keyOf(const PlotAxes& axes, const AxesInput& in) {
+  return {axes.frame, in.scale, in.logY, in.energy.aa, in.energy.bb, in.energy.cc};
+}
+}  // namespace
+
+bool upToDate(const PlotAxes& axes, const AxesInput& in) {
+  return axes.drawn && axes.drawnFor == keyOf(axes, in);
+}
+
 void draw(PlotAxes& axes, const AxesInput& in) {
+  axes.drawn = true;
+  axes.drawnFor = keyOf(axes, in);
   const AxesFrame& f = axes.frame;
   DisplayList& d = axes.list;
   const double W = std::max(f.width, 1.0), H = std::max(f.height, 1.0);

@@ -67,6 +67,8 @@ struct AxesInput {
 // Lays out axes.frame: the plot rectangle (axes.plot) and the list of the
 // frame, ticks, labels and captions (axes.list, in pixels of the frame).
 void draw(PlotAxes& axes, const AxesInput& in);
+// Whether axes.list was drawn for this input and the present frame.
+bool upToDate(const PlotAxes& axes, const AxesInput& in);
 
 // Captions of the axes.
 inline constexpr const char* kChannelCaption = "csatorna";

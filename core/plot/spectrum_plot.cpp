@@ -99,7 +99,7 @@ void drawAxes(Session& s) {
   in.scale = s.picture1.scale();
   in.logY = s.logScale;
   in.energy = {s.aa, s.bb, s.cc};
-  axes::draw(s.picture1Axes, in);
+  if (!axes::upToDate(s.picture1Axes, in)) axes::draw(s.picture1Axes, in);
 }
 
 void setLogScale(Session& s, bool on) {
