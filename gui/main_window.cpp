@@ -27,6 +27,7 @@
 #include "gui/flags.h"
 #include "gui/picture_save.h"
 #include "gui/plot_widget.h"
+#include "gui/wrap_layout.h"
 
 namespace spk::gui {
 
@@ -257,23 +258,29 @@ QWidget* MainWindow::buildControls() {
   plot_->setAxes(&s_.picture1Axes);
 
   // Read-outs under the plot: markers, then channel, energy and counts at the cursor.
-  auto* readouts = new QHBoxLayout;
-  withHint(readouts, tr("marker 1"), label("Label1", tr("Az 1. marker csatornája"), true));
-  readouts->addSpacing(8);
-  withHint(readouts, tr("marker 2"), label("Label2", tr("A 2. marker csatornája"), true));
-  readouts->addSpacing(20);
-  withHint(readouts, tr("csatorna"), label("Label7", tr("Csatorna a kurzor alatt"), true));
-  readouts->addSpacing(8);
-  withHint(readouts, tr("energia (keV)"),
-           label("Label4", tr("Energia a kurzor alatt (keV)"), true));
-  readouts->addSpacing(8);
-  withHint(readouts, tr("beütés"), label("Label5", tr("Beütésszám a kurzor alatt"), true));
-  readouts->addStretch(1);
+  // They continue on a second line when the window is narrow, so no caption
+  // is cut and the button column keeps its place.
+  auto* readoutBar = new QWidget(central);
+  readoutBar->setObjectName("readouts");
+  auto* readouts = new WrapLayout(readoutBar, 16, 4);
+  auto pair = [&](const QString& caption, QLabel* box) {
+    auto* w = new QWidget(readoutBar);
+    auto* row = new QHBoxLayout(w);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    withHint(row, caption, box);
+    readouts->addWidget(w);
+  };
+  pair(tr("marker 1"), label("Label1", tr("Az 1. marker csatornája"), true));
+  pair(tr("marker 2"), label("Label2", tr("A 2. marker csatornája"), true));
+  pair(tr("csatorna"), label("Label7", tr("Csatorna a kurzor alatt"), true));
+  pair(tr("energia (keV)"), label("Label4", tr("Energia a kurzor alatt (keV)"), true));
+  pair(tr("beütés"), label("Label5", tr("Beütésszám a kurzor alatt"), true));
 
   auto* left = new QVBoxLayout;
   left->addLayout(files);
   left->addWidget(plot_, 1);
-  left->addLayout(readouts);
+  left->addWidget(readoutBar);
 
   // The button column.
   auto* side = new QVBoxLayout;
@@ -334,7 +341,9 @@ QWidget* MainWindow::buildControls() {
 
   auto* sideBox = new QWidget(central);
   sideBox->setLayout(side);
-  sideBox->setFixedWidth(240);
+  // As narrow as its buttons allow in the present font, at least 240 pixels.
+  sideBox->setMinimumWidth(240);
+  sideBox->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
   side->setContentsMargins(0, 0, 0, 0);
 
   auto* root = new QHBoxLayout(central);

@@ -218,7 +218,7 @@ void draw(PlotAxes& axes, const AxesInput& in) {
   const double bottom = std::round(tick + pad + lh + pad);
   const double right = std::round(3 * cw + pad);
   const double plotH = std::max(1.0, H - top - bottom);
-  const LabelRoom yRoom{0, lh + 2, std::max(2.5 * lh, 24.0)};
+  const LabelRoom yRoom{0, lh + 2, std::max(3 * lh, 30.0)};
   Ticks yt = in.logY ? logTicks(yLo, yHi, plotH, yRoom) : linearTicks(yLo, yHi, plotH, yRoom);
   int yChars = textLength(kCountsCaption);
   for (const std::string& l : yt.labels) yChars = std::max(yChars, textLength(l));
