@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "core/navigation/navigation.h"
+#include "core/session/session.h"
 #include "core/text/format.h"
 #include "core/text/locale_marks.h"
 
@@ -129,6 +131,21 @@ TEST(LocaleMarks, GeneralFormatWithTheDecimalMark) {
   EXPECT_EQ(generalFormat(0.01f, comma), "0,01");
   EXPECT_EQ(generalFormat(15.0, comma), "15");
   EXPECT_EQ(generalFormat(0.15, NumberMarks{}), "0.15");
+}
+
+// The session's marks reach the windows' read-outs; a new session has the C marks.
+TEST(LocaleMarks, TheSessionsMarksShowInTheReadouts) {
+  Session s;
+  s.channelCount = 4096;
+  s.aa = 0.5;
+  s.bb = 0.02;
+  form1::Picture1_MouseMove(s, 0, 2000.4, 0);
+  EXPECT_EQ(s.form1.caption("Label4"), "1000.02");
+  s.numberMarks = NumberMarks{",", ".", "\3"};
+  form1::Picture1_MouseMove(s, 0, 2000.4, 0);
+  EXPECT_EQ(s.form1.caption("Label4"), "1000,02");
+  s.reset();  // start-up again: the marks are an input of the run and stay
+  EXPECT_EQ(s.numberMarks.decimal, ",");
 }
 
 }  // namespace
