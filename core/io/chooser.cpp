@@ -24,7 +24,7 @@ constexpr const char* kNoSelection = "Nincs kiválasztott fájl";
 constexpr const char* kNoDesktop = "Az asztal mappája nem található";
 constexpr const char* kOwnFolderHelp =
     "A mappanev.txt fájlban lehet megadni a kiindulási mappa nevét, ahol az adatfájlokat keresi a "
-    "'kalvor'. Abban a mappában legyen a mappanev.txt, ahol maga a 'kalvor' program.";
+    "'spektrum'. Abban a mappában legyen a mappanev.txt, ahol maga a 'spektrum' program.";
 constexpr const char* kOwnFolderMissing = "A mappanev.txt-ben megadott mappa nem létezik";
 constexpr const char* kCannotStore = "Nincs meg a mappanev.txt";
 constexpr const char* kFolderFile = "mappanev.txt";
