@@ -1,7 +1,8 @@
 // spektrum-cli plot: the main window's plot of a spectrum as SVG.
+#include <CLI/CLI.hpp>
 #include <cmath>
+#include <memory>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,16 +16,20 @@ namespace spk::cli {
 namespace {
 
 constexpr const char* kPlotUsage =
-    "usage: spektrum-cli plot FILE --out OUT.svg [--lo A --hi B] [--type mca|spm|xds]\n"
+    "usage: spektrum-cli plot FILE --out OUT.svg [--lo A --hi B] [--log] [--type mca|spm|xds]\n"
     "  Reads FILE as the main window does, shows channels A..B (default: the\n"
-    "  whole spectrum) and writes the plot as SVG to OUT.svg. Prints the shown\n"
-    "  range and maximum as JSON.\n"
+    "  whole spectrum) and writes the plot with its axes as SVG to OUT.svg\n"
+    "  (--log: counts on a logarithmic scale). Prints the shown range and\n"
+    "  maximum as JSON.\n"
     "  Exit status: 0 written, 1 usage, 2 file not read or SVG not written.\n";
 
-int usageError(const std::string& why) {
-  std::fprintf(stderr, "spektrum-cli plot: %s\n%s", why.c_str(), kPlotUsage);
-  return kExitUsage;
-}
+int usageError(const std::string& why) { return cli::usageError("plot", kPlotUsage, why); }
+
+struct PlotArgs {
+  std::string file;
+  Given out, lo, hi, type;
+  bool log = false;
+};
 
 // A channel typed on the command line: one number and nothing else.
 bool channelValue(const std::string& text, double& out) {
@@ -35,23 +40,13 @@ bool channelValue(const std::string& text, double& out) {
   return true;
 }
 
-}  // namespace
-
-int cmdPlot(const std::vector<std::string>& args) {
-  if (hasFlag(args, "--help") || hasFlag(args, "-h")) {
-    std::fputs(kPlotUsage, stdout);
-    return kExitOk;
-  }
-  const std::vector<std::string_view> valued = {"--out", "--lo", "--hi", "--type"};
-  for (const auto& name : valued)
-    if (!args.empty() && args.back() == name)
-      return usageError(std::string(name) + " needs a value");
-  const std::string file = positional(args, valued);
+int runPlot(const PlotArgs& a) {
+  const std::string& file = a.file;
   if (file.empty()) return usageError("no spectrum file given");
-  bool hasOut = false, hasLo = false, hasHi = false;
-  const std::string outPath = option(args, "--out", &hasOut);
-  const std::string loText = option(args, "--lo", &hasLo);
-  const std::string hiText = option(args, "--hi", &hasHi);
+  const bool hasOut = a.out.present, hasLo = a.lo.present, hasHi = a.hi.present;
+  const std::string& outPath = a.out.text;
+  const std::string& loText = a.lo.text;
+  const std::string& hiText = a.hi.text;
   if (!hasOut || outPath.empty()) return usageError("--out is required");
   if (hasLo != hasHi) return usageError("--lo and --hi go together");
   double lo = 0, hi = 0;
@@ -59,7 +54,7 @@ int cmdPlot(const std::vector<std::string>& args) {
   if (hasHi && !channelValue(hiText, hi)) return usageError("--hi must be a channel number");
   if (hasLo && !(lo < hi)) return usageError("--lo must be below --hi");
   std::string type;
-  if (!spectrumType(args, file, type)) return usageError("--type must be mca, spm or xds");
+  if (!spectrumType(a.type, file, type)) return usageError("--type must be mca, spm or xds");
 
   CliUi ui;
   Session s(&ui);
@@ -68,13 +63,10 @@ int cmdPlot(const std::vector<std::string>& args) {
     s.xmin = lo;
     s.xmax = hi;
   }
+  s.logScale = a.log;
   form1::rajzolfgv(s);
 
-  const std::string svg = picture1Svg(s);
-  std::ofstream f(outPath, std::ios::binary);
-  f << svg;
-  f.close();
-  if (!f) {
+  if (!writeWholeFile(outPath, picture1FramedSvg(s))) {
     std::fprintf(stderr, "spektrum-cli plot: cannot write %s\n", outPath.c_str());
     return kExitNotRead;
   }
@@ -85,6 +77,19 @@ int cmdPlot(const std::vector<std::string>& args) {
   out += "}\n";
   std::fputs(out.c_str(), stdout);
   return kExitOk;
+}
+
+}  // namespace
+
+void addPlotCommand(CLI::App& app) {
+  auto a = std::make_shared<PlotArgs>();
+  CLI::App* command = addCommand(app, "plot", kPlotUsage, [a] { return runPlot(*a); });
+  addFile(command, a->file);
+  addValue(command, "--out", a->out);
+  addValue(command, "--lo", a->lo);
+  addValue(command, "--hi", a->hi);
+  addValue(command, "--type", a->type);
+  command->add_flag("--log", a->log);
 }
 
 }  // namespace spk::cli

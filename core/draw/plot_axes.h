@@ -3,6 +3,8 @@
 // plot itself goes inside it, and the drawing of the axes (in pixels of the
 // area, y growing downwards). The plot's own list keeps its user coordinates
 // and is painted into `plot`.
+#include <string>
+
 #include "core/draw/display_list.h"
 
 namespace spk {
@@ -29,6 +31,7 @@ struct AxesKey {
   UserScale scale;
   bool logY = false;
   double aa = 1, bb = 0, cc = 0;
+  std::string decimalMark = ".";
   bool operator==(const AxesKey&) const = default;
 };
 

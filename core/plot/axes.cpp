@@ -185,7 +185,7 @@ class Occupied {
 
 namespace {
 AxesKey keyOf(const PlotAxes& axes, const AxesInput& in) {
-  return {axes.frame, in.scale, in.logY, in.energy.aa, in.energy.bb, in.energy.cc};
+  return {axes.frame, in.scale, in.logY, in.energy.aa, in.energy.bb, in.energy.cc, in.decimalMark};
 }
 }  // namespace
 
@@ -196,6 +196,13 @@ bool upToDate(const PlotAxes& axes, const AxesInput& in) {
 void draw(PlotAxes& axes, const AxesInput& in) {
   axes.drawn = true;
   axes.drawnFor = keyOf(axes, in);
+  auto marked = [&](std::string label) {
+    if (in.decimalMark != ".") {
+      const auto dot = label.find('.');
+      if (dot != std::string::npos) label.replace(dot, 1, in.decimalMark);
+    }
+    return label;
+  };
   const AxesFrame& f = axes.frame;
   DisplayList& d = axes.list;
   const double W = std::max(f.width, 1.0), H = std::max(f.height, 1.0);
@@ -216,7 +223,11 @@ void draw(PlotAxes& axes, const AxesInput& in) {
   // scale never moves the plot; the left column fits the widest count label.
   const double top = std::round(pad + lh + pad + tick);
   const double bottom = std::round(tick + pad + lh + pad);
-  const double right = std::round(3 * cw + pad);
+  // The right column holds the captions of the channel and energy rows, so
+  // that they never take the place of the last tick label.
+  const int captionChars =
+      std::max(textLength(kChannelCaption), textLength(kEnergyCaption));
+  const double right = std::round(captionChars * cw + 2 * pad);
   const double plotH = std::max(1.0, H - top - bottom);
   const LabelRoom yRoom{0, lh + 2, std::max(3 * lh, 30.0)};
   Ticks yt = in.logY ? logTicks(yLo, yHi, plotH, yRoom) : linearTicks(yLo, yHi, plotH, yRoom);
@@ -257,7 +268,7 @@ void draw(PlotAxes& axes, const AxesInput& in) {
     d.line(x, fb, x, fb + tick);
     const double w = textLength(xt.labels[i]) * cw;
     if (bottomRow.take(x - w / 2, x + w / 2))
-      d.text(x, fb + tick + pad, xt.labels[i], HAlign::Centre, VAlign::Top);
+      d.text(x, fb + tick + pad, marked(xt.labels[i]), HAlign::Centre, VAlign::Top);
   }
 
   // Energy along the top, where a channel is not its own energy.
@@ -275,7 +286,7 @@ void draw(PlotAxes& axes, const AxesInput& in) {
       d.line(x, ft, x, ft - tick);
       const double w = textLength(et.labels[i]) * cw;
       if (topRow.take(x - w / 2, x + w / 2))
-        d.text(x, ft - tick - pad, et.labels[i], HAlign::Centre, VAlign::Bottom);
+        d.text(x, ft - tick - pad, marked(et.labels[i]), HAlign::Centre, VAlign::Bottom);
     }
   }
 
@@ -292,7 +303,7 @@ void draw(PlotAxes& axes, const AxesInput& in) {
     const double y = py(v);
     d.line(fl, y, fl - tick, y);
     if (leftColumn.take(y - lh / 2, y + lh / 2))
-      d.text(fl - tick - pad, y, yt.labels[i], HAlign::Right, VAlign::Middle);
+      d.text(fl - tick - pad, y, marked(yt.labels[i]), HAlign::Right, VAlign::Middle);
   }
 }
 

@@ -62,6 +62,7 @@ struct AxesInput {
   UserScale scale;      // the plot list's coordinate system
   bool logY = false;    // the plot's y is log10 of the counts
   EnergyScale energy;   // top axis when calibrated()
+  std::string decimalMark = ".";  // the user's decimal mark, as the read-outs use
 };
 
 // Lays out axes.frame: the plot rectangle (axes.plot) and the list of the

@@ -78,7 +78,7 @@ void rajzpic1(Session& s, double yysc, const std::int32_t* y1, double x11, doubl
   float ym = static_cast<float>(Int(m / yysc));
   if (!(ym >= 1)) ym = 1;  // also catches a NaN from a zero divisor
   s.ymax = ym;
-  s.form1["Label6"].caption = Format(s.ymax, "#####0");
+  s.form1["Label6"].caption = Format(s.ymax, "#####0", s.numberMarks);
 
   DisplayList& p = s.picture1;
   if (s.logScale) {
@@ -99,6 +99,7 @@ void drawAxes(Session& s) {
   in.scale = s.picture1.scale();
   in.logY = s.logScale;
   in.energy = {s.aa, s.bb, s.cc};
+  in.decimalMark = s.numberMarks.decimal;
   if (!axes::upToDate(s.picture1Axes, in)) axes::draw(s.picture1Axes, in);
 }
 

@@ -159,8 +159,11 @@ TEST_F(CliRead, PlotWritesTheRangeAsSvg) {
   EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
   EXPECT_NE(svg.find("viewBox=\"0 0 1600 900\""), std::string::npos);
   EXPECT_NE(svg.find("</svg>"), std::string::npos);
-  // Zero line, then the spectrum as one polyline of 101 points.
-  const auto spectrum = svg.find("<polyline", svg.find("<polyline") + 1);
+  // Inside the plot's clip, after the axes: zero line, then the spectrum as
+  // one polyline of 101 points.
+  const auto plot = svg.find("clip-path=\"url(#plot)\"");
+  ASSERT_NE(plot, std::string::npos);
+  const auto spectrum = svg.find("<polyline", svg.find("<polyline", plot) + 1);
   ASSERT_NE(spectrum, std::string::npos);
   const auto a = svg.find("points=\"", spectrum) + 8;
   const std::string pts = svg.substr(a, svg.find('"', a) - a);

@@ -222,6 +222,21 @@ TEST(Axes, EnergyAxisPutsEachEnergyAtItsCalibratedChannel) {
   EXPECT_GE(energyLabels, 4);
 }
 
+TEST(Axes, DecimalsUseTheUsersDecimalMark) {
+  spk::Session s = spectrumSession();
+  s.numberMarks.decimal = ",";
+  s.aa = 0.01;  // 0..41 keV over the spectrum: steps of 0.5 keV or finer in a narrow range
+  s.xmin = 100;
+  s.xmax = 300;
+  spk::form1::rajzolfgv(s);
+  int decimals = 0;
+  for (const Label& l : labels(s.picture1Axes.list)) {
+    EXPECT_EQ(l.text.find('.'), std::string::npos) << l.text;
+    if (l.text.find(',') != std::string::npos) ++decimals;
+  }
+  EXPECT_GT(decimals, 0);
+}
+
 // Boxes of the labels of one row, from the frame's digit width.
 void expectNoOverlap(const spk::PlotAxes& a) {
   const double cw = a.frame.charWidth, lh = a.frame.lineHeight;
