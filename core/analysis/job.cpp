@@ -11,17 +11,14 @@
 #include <cstdio>
 #include <string>
 
-#include "core/analysis/result_files.h"
+#include "core/analysis/job_results.h"
+#include "core/calib/known_lines.h"
 #include "core/fit/calibration.h"
 #include "core/fit/drivers.h"
 #include "core/fit/fit_plot.h"
 #include "core/io/spectrum_import.h"
 #include "core/text/format.h"
 #include "core/text/rounding.h"
-#if __has_include("core/calib/known_lines.h")
-#include "core/calib/known_lines.h"
-#define SPK_HAVE_KNOWN_LINES 1
-#endif
 
 namespace spk {
 
@@ -64,18 +61,11 @@ void setLabel8Colour(Session& s, std::uint32_t colour) {
 // europium-152; any other mode keeps the calibration in force. True when a
 // new calibration was set.
 bool calibrateByMode(Session& s, double mode) {
-#ifdef SPK_HAVE_KNOWN_LINES
   if (mode == 1) return thkecalb(s);
   if (mode == 2) return form1::uthcal_Click(s);
   if (mode == 3) return uecalb(s);
   if (mode == 4) return form1::annk_Click(s);
   if (mode == 5) return form1::europiumst_Click(s);
-#else
-  if (mode == 1 || mode == 2 || mode == 3 || mode == 4 || mode == 5) {
-    s.ui().message("ez a kalibrációs mód még nem érhető el", Buttons::Ok);
-    return false;
-  }
-#endif
   return false;
 }
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/analysis/job.h"
-#include "core/analysis/result_files.h"
+#include "core/analysis/job_results.h"
 #include "core/fit/drivers.h"
 #include "core/io/chooser.h"
 #include "core/io/spectrum_import.h"

@@ -1,4 +1,4 @@
-#include "core/analysis/result_files.h"
+#include "core/analysis/job_results.h"
 
 #include <cerrno>
 #include <cstring>
