@@ -10,6 +10,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "core/io/own_folder_file.h"
 #include "core/io/spectrum_import.h"
 #include "core/session/platform.h"
 #include "core/text/fields.h"
@@ -28,7 +29,6 @@ constexpr const char* kOwnFolderHelp =
     "'kalvor'. Abban a mappában legyen a mappanev.txt, ahol maga a 'kalvor' program.";
 constexpr const char* kOwnFolderMissing = "A mappanev.txt-ben megadott mappa nem létezik";
 constexpr const char* kCannotStore = "Nincs meg a mappanev.txt";
-constexpr const char* kFolderFile = "mappanev.txt";
 // "Saját mappa" turns light orange (red 255, green 224, blue 192) once the own folder is set.
 constexpr std::uint32_t kOwnFolderColour = 0xFFE0C0;
 
@@ -132,12 +132,6 @@ bool folderOnDrive(const std::string& folder, const std::string& drive) {
           folder[drive.size()] == platform::kSeparator);
 }
 
-std::string folderFilePath() {
-  std::string dir = platform::programFolder();
-  if (dir.empty() || dir.back() != platform::kSeparator) dir += platform::kSeparator;
-  return dir + kFolderFile;
-}
-
 struct OwnFolder {
   std::string drive;
   std::string folder;
@@ -146,7 +140,7 @@ struct OwnFolder {
 // The two lines of "mappanev.txt", each taken as one field of the comma
 // convention; nullopt when the file cannot be opened or has no second line.
 std::optional<OwnFolder> readOwnFolder() {
-  std::ifstream in(folderFilePath(), std::ios::binary);
+  std::ifstream in(ownfolder::fileToRead(), std::ios::binary);
   if (!in) return std::nullopt;
   std::ostringstream buf;
   buf << in.rdbuf();
@@ -329,7 +323,7 @@ void Command2_Click(Session& s) {
 void Command3_Click(Session& s) {
   bool written = false;
   {
-    std::ofstream out(folderFilePath(), std::ios::binary | std::ios::trunc);
+    std::ofstream out(ownfolder::fileToWrite(), std::ios::binary | std::ios::trunc);
     if (out) {
       out << s.chooser.drive << '\n' << s.chooser.folder << '\n';
       out.flush();

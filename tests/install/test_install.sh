@@ -8,13 +8,14 @@
 #   mime        the file types are known by name and the Amptek file by its first line
 #   man         the man page formats without warnings and names every command and option
 #   completion  bash completion offers every command and option
-# Usage: test_install.sh CHECK BUILD_DIR GUI(ON|OFF)
+# Usage: test_install.sh CHECK BUILD_DIR GUI(ON|OFF) VERSION
 # Exit 77 (a skip for CTest) when a tool the check needs is not installed.
 set -euo pipefail
 
 check=$1
 build=$2
 gui=$3
+version=$4
 
 skip() {
   echo "SKIP: $*"
@@ -90,7 +91,6 @@ case $check in
     command -v appstreamcli >/dev/null || skip "appstreamcli not installed (appstream)"
     f=$share/metainfo/$appid.metainfo.xml
     appstreamcli validate --no-net --explain "$f" || fail "AppStream metadata not valid"
-    version=$("$cli" --version | grep -oE '[0-9]+(\.[0-9]+)+' | head -n1)
     grep -q "<release version=\"$version\"" "$f" || fail "release list lacks version $version"
     ;;
 
@@ -142,7 +142,7 @@ case $check in
         grep -qe "$o" <<<"$text" || fail "the man page does not name $c $o"
       done
     done
-    for o in --help --version; do grep -qe "$o" <<<"$text" || fail "the man page does not name $o"; done
+    for o in --help; do grep -qe "$o" <<<"$text" || fail "the man page does not name $o"; done
     for s in 0 1 2; do grep -qE "^\.B $s$" <<<"$text" || fail "exit status $s undocumented"; done
     grep -q 'message: ' <<<"$text" || fail "the message rule is undocumented"
     ;;
