@@ -63,6 +63,7 @@ case $check in
       ls "$share"/icons/hicolor/*/apps/spektrum.png >/dev/null 2>&1 ||
         echo "note: no PNG icon sizes (rsvg-convert was not found when configuring)"
     fi
+    [ "$("$cli" --version)" = "spektrum-cli $version" ] || fail "spektrum-cli --version: $("$cli" --version)"
     out=$("$cli" read "$share/spektrum/examples/example.mca")
     case $out in
       '{"fileType": "mca", "channelCount": '*'"counts": ['*) ;;
@@ -142,7 +143,7 @@ case $check in
         grep -qe "$o" <<<"$text" || fail "the man page does not name $c $o"
       done
     done
-    for o in --help; do grep -qe "$o" <<<"$text" || fail "the man page does not name $o"; done
+    for o in --help --version; do grep -qe "$o" <<<"$text" || fail "the man page does not name $o"; done
     for s in 0 1 2; do grep -qE "^\.B $s$" <<<"$text" || fail "exit status $s undocumented"; done
     grep -q 'message: ' <<<"$text" || fail "the message rule is undocumented"
     ;;
