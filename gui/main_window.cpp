@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -19,6 +20,7 @@
 #include "core/io/spectrum_import.h"
 #include "core/navigation/navigation.h"
 #include "core/plot/spectrum_plot.h"
+#include "gui/about_box.h"
 #include "gui/chooser_dialog.h"
 #include "gui/fit_dialog.h"
 #include "gui/flags.h"
@@ -173,6 +175,10 @@ void MainWindow::buildMenus() {
 
   QMenu* helpk = menu("helpk");
   addItem(helpk, "anahelp");
+  // Not a control of the core's window: the box only shows what this build is.
+  QAction* nevjegy = helpk->addAction(QStringLiteral("Névjegy"));
+  nevjegy->setObjectName("nevjegy");
+  connect(nevjegy, &QAction::triggered, this, [this] { makeAboutBox(this)->open(); });
 
   addItem(nullptr, "progvege");
 }
