@@ -1,5 +1,6 @@
 #include "core/fitview/fitview.h"
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <utility>
@@ -70,6 +71,19 @@ CalPoint calPointOf(const FitWindowRecord& r) {
 
 // The last window of a two- or three-peak calibration run was accepted.
 void finishCalibration(Session& s) {
+  if (s.peakCalMode != 2 && s.peakCalMode != 3) return;
+  // A window the driver refused has no fitted position (the calibration
+  // commands queue their windows unfitted); its line cannot be used.
+  for (int k = 1; k <= s.peakCalMode; ++k) {
+    const FitWindowRecord& r = s.fitWindows[static_cast<std::size_t>(k)];
+    if (!std::isfinite(r.par[3]) || !std::isfinite(r.par[2])) {
+      s.ui().message("a(z) \"" + r.name +
+                         "\" vonal nem használható (az ablak nem illeszthető), a kalibráció nem "
+                         "változott",
+                     Buttons::Ok);
+      return;
+    }
+  }
   std::string why;
   bool done = true;
   if (s.peakCalMode == 2) {
