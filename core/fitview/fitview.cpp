@@ -2,11 +2,11 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <utility>
 
 #include "core/fit/calibration.h"
 #include "core/fit/drivers.h"
+#include "core/session/files.h"
 #include "core/text/zoned.h"
 
 namespace spk::dialog1 {
@@ -113,17 +113,6 @@ std::string timeText(const std::tm& t) {
   return twoDigits(t.tm_hour) + ":" + twoDigits(t.tm_min) + ":" + twoDigits(t.tm_sec);
 }
 
-// Appends `text` and makes sure it reached the file before reporting success.
-bool appendToFile(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::out | std::ios::app | std::ios::binary);
-  if (!out) return false;
-  out << text;
-  out.flush();
-  if (!out) return false;
-  out.close();
-  return !out.fail();
-}
-
 }  // namespace
 
 void setClock(Clock clock) { clockSlot() = clock ? std::move(clock) : Clock(localNow); }
@@ -208,7 +197,8 @@ void Command8_Click(Session& s) {
               .finish();
 
   const std::string path = folder + "csucsok_" + name;
-  if (!appendToFile(path, text)) {
+  // One record per call: a write that fails leaves the list as it was.
+  if (!appendRecord(path, text)) {
     // The peak stays on show, so nothing is lost: the user can free the
     // folder and press "Listába" again.
     s.ui().message("a csúcslista nem írható: " + path, Buttons::Ok);
