@@ -9,11 +9,14 @@
 namespace spk::gui {
 
 QString aboutText() {
-  return QStringLiteral("Spektrum\n"
-                        "Gamma- és röntgenspektrumok kiértékelése\n\n"
-                        "Verzió: " SPEKTRUM_VERSION "\n"
-                        "Licenc: " SPEKTRUM_LICENSE_TEXT "\n"
-                        "Forrás: " SPEKTRUM_SOURCE);
+  return QStringLiteral(
+      "Spektrum\n"
+      "Gamma- és röntgenspektrumok kiértékelése\n\n"
+      "Verzió: " SPEKTRUM_VERSION
+      "\n"
+      "Licenc: " SPEKTRUM_LICENSE_TEXT
+      "\n"
+      "Forrás: " SPEKTRUM_SOURCE);
 }
 
 QMessageBox* makeAboutBox(QWidget* parent) {

@@ -327,8 +327,8 @@ void Command2_Click(Session& s) {
 void Command3_Click(Session& s) {
   // Written beside the old file and renamed over it: a failed write keeps
   // the own folder stored before.
-  const bool written =
-      replaceFile(ownfolder::fileToWrite(), asField(s.chooser.drive) + '\n' + asField(s.chooser.folder) + '\n');
+  const bool written = replaceFile(
+      ownfolder::fileToWrite(), asField(s.chooser.drive) + '\n' + asField(s.chooser.folder) + '\n');
   s.dialog["Label1"].caption = written ? "" : kCannotStore;
   s.notify("Dialog");
 }

@@ -51,7 +51,9 @@ void openFile(Session& s, const std::string& path) {
   }
   // As if typed into the two boxes: the change of the name reads the file,
   // and a file that is not there says so.
-  setText1(s, folder.empty() || folder.back() == platform::kSeparator ? folder : folder + platform::kSeparator);
+  setText1(s, folder.empty() || folder.back() == platform::kSeparator
+                  ? folder
+                  : folder + platform::kSeparator);
   setText2(s, name);
 }
 

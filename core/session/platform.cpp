@@ -1,10 +1,10 @@
 #include "core/session/platform.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
-
-#include <unistd.h>
 
 namespace spk::platform {
 namespace {
