@@ -4,13 +4,16 @@
 #include <QIcon>
 #include <QStandardPaths>
 #include <cstdio>
+#include <clocale>
 #include <cstdlib>
 
 #include "core/io/open_file.h"
 #include "core/session/platform.h"
 #include "core/session/session.h"
+#include "core/text/locale_marks.h"
 #include "gui/main_window.h"
 #include "gui/qt_ui.h"
+#include "gui/translations.h"
 
 namespace {
 
@@ -38,6 +41,12 @@ int main(int argc, char* argv[]) {
   // The menu entry's name, so a desktop shows the installed icon for the window.
   QGuiApplication::setDesktopFileName("hu.spektrum.Spektrum");
   QApplication::setWindowIcon(QIcon::fromTheme("spektrum"));
+  // Qt has set the C library's locale from the environment. The windows'
+  // number patterns take the user's marks explicitly (below); the C library
+  // itself keeps the C marks, so that no conversion of the core depends on them.
+  std::setlocale(LC_NUMERIC, "C");
+  // The messages are Hungarian: so are the buttons of their boxes.
+  spk::gui::installBaseTranslation(&app);
 
   spk::platform::setProgramFolder(QApplication::applicationDirPath().toStdString());
   const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
@@ -48,6 +57,7 @@ int main(int argc, char* argv[]) {
 
   spk::gui::QtUi ui;
   spk::Session session(&ui);
+  session.numberMarks = spk::numberMarksOf(spk::numericLocaleName());
   spk::gui::MainWindow window(session);
   ui.setMainWindow(&window);
   window.show();
