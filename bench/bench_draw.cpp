@@ -77,6 +77,47 @@ void BM_PaintEveryPoint(benchmark::State& state) {
 }
 BENCHMARK(BM_PaintEveryPoint)->Unit(benchmark::kMillisecond);
 
+// The plot inside its axes, as the main window paints it: the recording with
+// the axes drawn for the frame, then the axes over the whole image and the
+// plot into the rectangle they leave (the axes themselves are drawn again
+// only when the scale changes; BM_DrawAxes times that). The log scale takes a
+// logarithm per channel on top.
+void recordAndPaintFramed(benchmark::State& state, bool log) {
+  auto s = fullSession();
+  s->logScale = log;
+  s->picture1Axes.frame = {1600, 900, 8, 15};
+  QImage img(1600, 900, QImage::Format_RGB32);
+  for (auto _ : state) {
+    spk::form1::rajzolfgv(*s);
+    QPainter p(&img);
+    spk::gui::paintDisplayList(p, s->picture1Axes.list, QRectF(0, 0, 1600, 900), kColours);
+    const spk::PixelRect& r = s->picture1Axes.plot;
+    spk::gui::paintDisplayList(p, s->picture1, QRectF(r.left, r.top, r.width, r.height), kColours);
+    p.end();
+    benchmark::DoNotOptimize(img.constBits());
+  }
+  state.counters["labels"] = static_cast<double>(s->picture1Axes.list.texts().size());
+}
+
+void BM_RecordAndPaintWithAxes(benchmark::State& state) { recordAndPaintFramed(state, false); }
+BENCHMARK(BM_RecordAndPaintWithAxes)->Unit(benchmark::kMillisecond);
+
+void BM_RecordAndPaintLogWithAxes(benchmark::State& state) { recordAndPaintFramed(state, true); }
+BENCHMARK(BM_RecordAndPaintLogWithAxes)->Unit(benchmark::kMillisecond);
+
+// Drawing the axes alone (a resize draws only these), every time anew.
+void BM_DrawAxes(benchmark::State& state) {
+  auto s = fullSession();
+  spk::form1::rajzolfgv(*s);
+  double w = 1600;
+  for (auto _ : state) {
+    s->picture1Axes.frame.width = (w = w == 1600 ? 1601 : 1600);
+    spk::form1::drawAxes(*s);
+    benchmark::DoNotOptimize(s->picture1Axes.list.texts().data());
+  }
+}
+BENCHMARK(BM_DrawAxes)->Unit(benchmark::kMicrosecond);
+
 // What a redraw costs the user: record and paint.
 void BM_RecordAndPaint(benchmark::State& state) {
   auto s = fullSession();

@@ -23,6 +23,7 @@ namespace spk::gui {
 class ChooserDialog;
 class EcalDialog;
 class FitDialog;
+class PeakListDialog;
 class PlotWidget;
 
 class MainWindow : public QMainWindow {
@@ -44,6 +45,8 @@ class MainWindow : public QMainWindow {
   // The single instances, created on first use; null while being created.
   ChooserDialog* chooserDialog();
   FitDialog* fitDialog();
+  // The peak list window; the first call creates it, which runs its load.
+  PeakListDialog* peakListDialog();
   EcalDialog* ecalDialog();
 
  protected:
@@ -76,6 +79,8 @@ class MainWindow : public QMainWindow {
   FitDialog* fitDialog_ = nullptr;
   bool buildingChooser_ = false;
   bool buildingFitDialog_ = false;
+  PeakListDialog* peakList_ = nullptr;
+  bool buildingPeakList_ = false;
   EcalDialog* ecalDialog_ = nullptr;
   bool buildingEcalDialog_ = false;
   QHash<QString, QObject*> controls_;  // every control of the model by object name
