@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/draw/display_list.h"
+#include "core/session/file_info.h"
 #include "core/session/form.h"
 #include "core/session/ui.h"
 
@@ -82,6 +83,7 @@ class Session {
   std::int32_t channelCount = 0;
   std::int16_t channelCountShort = 0;
   std::string fileType;
+  SpectrumFileInfo fileInfo;  // format, own calibration and times of the file read last
 
   // ---- calibration and width function
   double aa = 1, bb = 0, cc = 0;
