@@ -101,6 +101,7 @@ constexpr ButtonHandler kMenuItems[] = {
     {"adatbe", form1::adatbe_Click},
     {"ohfilebe", form1::ohfilebe_Click},
     {"nfsc", form1::nfsc_Click},
+    {"fajlkal", form1::fajlkal_Click},
 };
 
 }  // namespace
@@ -161,6 +162,7 @@ void MainWindow::buildMenus() {
     addItem(enerfit, n);
   enerfit->addSeparator();
   addItem(enerfit, "nfsc");
+  addItem(enerfit, "fajlkal");  // the calibration the spectrum file carries
 
   QMenu* fit1g = menu("fit1g");
   for (const char* n : {"cster", "egygausfit", "egygausnocal"}) addItem(fit1g, n);

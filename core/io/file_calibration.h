@@ -26,10 +26,14 @@ struct EnergyScale {
 };
 
 // The keV per channel that the calibration commands' nominal search windows
-// imply: their centres put 2614.53 keV at channel 3795, 1460.8 keV at 2150 and
-// 609.32 keV at 890; the least-squares line through the origin over these is
-// 0.687 keV per channel.
-constexpr double kNominalKeVPerChannel = 0.687;
+// imply. A window lo..hi holds its line E when the scale lies between E/hi and
+// E/lo: 2614.53 keV in 3600..3990 needs 0.655..0.726 keV per channel, 1460.8 in
+// 2050..2250 0.649..0.713, 609.32 in 830..950 0.641..0.734, 351.9 in 450..510
+// 0.690..0.782, 344.28 in 450..500 0.689..0.765 and 1408 in 1950..2000
+// 0.704..0.722. All of them hold between 0.704 and 0.713; the middle, 0.708,
+// leaves the most room on both sides. (The 511 keV window 490..525 implies
+// about 1 keV per channel and agrees with none of the others.)
+constexpr double kNominalKeVPerChannel = 0.708;
 
 // The program calibration of a file's energy scale over program channels
 // 1..channelCount, or nullopt with the reason when the scale is not usable

@@ -83,8 +83,9 @@ ParseOutcome parseChn(std::string_view d) {
   p.counts.resize(n);
   for (std::size_t k = 0; k < n; ++k) p.counts[k] = i32(d, kHeaderBytes + 4 * k);
   p.channelCount = n;
-  p.realTime = u32(d, 8) * 0.02;
-  p.liveTime = u32(d, 12) * 0.02;
+  // Ticks of 20 ms; divided, not multiplied by 0.02, so whole seconds stay exact.
+  p.realTime = u32(d, 8) / 50.0;
+  p.liveTime = u32(d, 12) / 50.0;
   p.startTime = startTime(d.substr(16, 8), d.substr(24, 4), d.substr(6, 2));
 
   const std::size_t t = kHeaderBytes + countBytes;

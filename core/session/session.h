@@ -53,7 +53,7 @@ struct LastFitInfo {
 
 // State of the file chooser window "Dialog" that outlives its showing.
 struct ChooserState {
-  std::array<std::string, 4> typeNames{};  // 1..3 = "spm", "mca", "xds"
+  std::array<std::string, 5> typeNames{};  // 1..4 = "spm", "mca", "xds", "spe;chn;n42;iec;csv"
   std::string pattern = "*.spm";           // pattern of File1
   int comboIndex = -1;                     // selected position of Combo1
   std::string drive;                       // Drive1
