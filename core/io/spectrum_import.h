@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/io/file_calibration.h"
-
+#include "core/session/files.h"
 #include "core/session/session.h"
 
 namespace spk {
@@ -47,9 +47,6 @@ ParseOutcome parseSpectrum(std::string_view data, std::string_view fileType,
 
 // The name of a format in the command line's JSON ("amptek", "spm", ...).
 const char* formatName(ParsedSpectrum::Format f);
-
-// Read a whole file into memory; false (and why) when it cannot be opened or read.
-bool readWholeFile(const std::string& path, std::string& out, std::string* why = nullptr);
 
 // Empty the stored peak results (entries 1..3, 5..9 of records 1..resultCount; 10 stays).
 void clearFitResults(Session& s);
