@@ -126,6 +126,7 @@ bool adatbeo(Session& s) {
   }
   std::vector<std::string> notes = o.spectrum.notes;
   commit(s, o.spectrum, notes);
+  s.spectrumPath = path;
   showWholeSpectrum(s);
   for (const std::string& note : notes) s.ui().message(path + ": " + note, Buttons::Ok);
   return true;
