@@ -76,6 +76,7 @@ bool writeWholeFile(const std::string& path, const std::string& text);
 void addReadCommand(CLI::App& app);
 void addPlotCommand(CLI::App& app);
 void addFitCommand(CLI::App& app);
+void addConvertCommand(CLI::App& app);
 void addCalibrateCommand(CLI::App& app);
 void addAnalyseCommand(CLI::App& app);
 
