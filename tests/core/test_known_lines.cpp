@@ -97,8 +97,11 @@ TEST(KnownLineTable, WindowsScaleWithTheGainRoundedDown) {
   struct Case {
     float gain;
     int nominal, channel;
-  } cases[] = {{1.82f, 3600, 6552}, {1.82f, 3990, 7261}, {1.0f, 830, 830},
-               {0.91022f, 3990, 3631}, {0.5f, 525, 262}};
+  } cases[] = {{1.82f, 3600, 6552},
+               {1.82f, 3990, 7261},
+               {1.0f, 830, 830},
+               {0.91022f, 3990, 3631},
+               {0.5f, 525, 262}};
   for (const Case& c : cases) EXPECT_EQ(scaledBound(c.gain, c.nominal), c.channel) << c.nominal;
 }
 
