@@ -92,6 +92,7 @@ bool adatbeo(Session& s) {
     return false;
   }
   commit(s, o.spectrum);
+  s.spectrumPath = path;
   showWholeSpectrum(s);
   return true;
 }
