@@ -4,6 +4,7 @@
 // analyse, and ten such jobs with --jobs 2 against --jobs 1.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -131,13 +132,17 @@ void BM_JobInProcess(benchmark::State& state) {
   state.counters["calibrate_share"] = total.calibrate / phases;
   state.counters["fit_share"] = total.fit / phases;
   state.counters["write_share"] = total.write / phases;
+  state.counters["job_ms_phases"] = 1000 * phases / static_cast<double>(state.iterations());
   state.counters["lines_fitted"] =
       static_cast<double>(fitted) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_JobInProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // spektrum-cli analyse --quiet with the given job folders; the exit status.
-int runCli(const std::vector<std::string>& extra, int jobs) {
+// The child's processor time (user + system, s) is added to *cpu: on a
+// machine shared with other work the wall time says little, the processor
+// time what the command itself costs.
+int runCli(const std::vector<std::string>& extra, int jobs, double* cpu) {
   std::vector<std::string> args = {SPEKTRUM_CLI, "analyse", "--quiet"};
   args.insert(args.end(), extra.begin(), extra.end());
   for (int k = 1; k <= jobs; ++k) args.push_back(workspace().folder(k) + "job.ana");
@@ -147,14 +152,19 @@ int runCli(const std::vector<std::string>& extra, int jobs) {
   pid_t pid = 0;
   if (posix_spawn(&pid, SPEKTRUM_CLI, nullptr, nullptr, argv.data(), environ) != 0) return -1;
   int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
+  struct rusage use {};
+  if (wait4(pid, &status, 0, &use) != pid) return -1;
+  *cpu += static_cast<double>(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
+          static_cast<double>(use.ru_utime.tv_usec + use.ru_stime.tv_usec) * 1e-6;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 void BM_CliOneJob(benchmark::State& state) {
   workspace();
+  double cpu = 0;
   for (auto _ : state)
-    if (runCli({}, 1) != 0) state.SkipWithError("spektrum-cli analyse failed");
+    if (runCli({}, 1, &cpu) != 0) state.SkipWithError("spektrum-cli analyse failed");
+  state.counters["child_cpu_ms"] = 1000 * cpu / static_cast<double>(state.iterations());
   state.counters["spectra_per_s"] =
       benchmark::Counter(static_cast<double>(kSpectra) * static_cast<double>(state.iterations()),
                          benchmark::Counter::kIsRate);
@@ -165,8 +175,10 @@ BENCHMARK(BM_CliOneJob)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_CliTenJobs(benchmark::State& state) {
   workspace();
   const std::string n = std::to_string(state.range(0));
+  double cpu = 0;
   for (auto _ : state)
-    if (runCli({"--jobs", n}, kJobs) != 0) state.SkipWithError("spektrum-cli analyse failed");
+    if (runCli({"--jobs", n}, kJobs, &cpu) != 0) state.SkipWithError("spektrum-cli analyse failed");
+  state.counters["child_cpu_ms"] = 1000 * cpu / static_cast<double>(state.iterations());
   state.counters["spectra_per_s"] = benchmark::Counter(
       static_cast<double>(kSpectra * kJobs) * static_cast<double>(state.iterations()),
       benchmark::Counter::kIsRate);
