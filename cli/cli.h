@@ -1,13 +1,21 @@
 #pragma once
 // Shared pieces of the command line: the Ui that prints every message box to
-// stderr as "message: TEXT" and answers OK/Yes, argument helpers, JSON output.
+// stderr as "message: TEXT" and answers OK/Yes, the subcommand plumbing over
+// CLI11, JSON output.
+//
+// Each command lives in its own file cli/cmd_<name>.cpp and registers itself
+// with one function, add<Name>Command(CLI::App&), called from main.cpp.
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "core/session/session.h"
 #include "core/session/ui.h"
+
+namespace CLI {
+class App;
+}
 
 namespace spk::cli {
 
@@ -18,31 +26,51 @@ class CliUi : public Ui {
   int messages = 0;  // how many boxes were shown
 };
 
-// "--name value" from args; empty when absent. `found` tells presence.
-std::string option(const std::vector<std::string>& args, std::string_view name, bool* found = nullptr);
-bool hasFlag(const std::vector<std::string>& args, std::string_view name);
-// The first argument that is not an option or an option's value.
-std::string positional(const std::vector<std::string>& args, const std::vector<std::string_view>& valued);
+// Exit statuses of the command line.
+constexpr int kExitOk = 0;
+constexpr int kExitUsage = 1;
+constexpr int kExitNotRead = 2;
+
+// A subcommand NAME whose --help, and every usage error, shows `usage` (the
+// text starts "usage: spektrum-cli NAME"). `action` runs once the arguments
+// are parsed; what it returns is the program's exit status.
+CLI::App* addCommand(CLI::App& app, const std::string& name, const char* usage,
+                     std::function<int()> action);
+
+// The text of an option and whether it was given at all (an option given
+// with an empty value is still given).
+struct Given {
+  std::string text;
+  bool present = false;
+  explicit operator bool() const { return present; }
+};
+// "--name VALUE" on the subcommand, stored into `into`.
+void addValue(CLI::App* command, const std::string& name, Given& into, const std::string& help = {});
+// The FILE positional of a subcommand (optional for the parser, so the
+// command can say "no spectrum file given" in its own words).
+void addFile(CLI::App* command, std::string& into);
+
+// Parses the command line and runs the chosen subcommand; its status, or
+// kExitUsage after the error and the usage. `usage` is the program's own.
+int run(CLI::App& app, int argc, char** argv, const char* usage);
+
+// "spektrum-cli NAME: why" and the usage on stderr; returns kExitUsage.
+int usageError(const char* name, const char* usage, const std::string& why);
 
 // JSON text of a string (quotes and escapes).
 std::string jsonString(std::string_view s);
 
 // The spectrum type for FILE: --type when given (false when it is not one of
 // mca, spm, xds), else the file's extension when it is one of them, else "mca".
-bool spectrumType(const std::vector<std::string>& args, const std::string& file, std::string& type);
+bool spectrumType(const Given& typeOption, const std::string& file, std::string& type);
 // Reads FILE the way the main window does (folder into Text1, name into Text2,
 // the reader on Text1 + Text2); false when no spectrum was read, after the
 // reader's message.
 bool readSpectrumFile(Session& s, const std::string& file, const std::string& type);
 
-// Exit statuses of the command line.
-constexpr int kExitOk = 0;
-constexpr int kExitUsage = 1;
-constexpr int kExitNotRead = 2;
-
-// Subcommands: each takes the arguments after its name.
-int cmdRead(const std::vector<std::string>& args);
-int cmdPlot(const std::vector<std::string>& args);
-int cmdFit(const std::vector<std::string>& args);
+// Subcommands.
+void addReadCommand(CLI::App& app);
+void addPlotCommand(CLI::App& app);
+void addFitCommand(CLI::App& app);
 
 }  // namespace spk::cli

@@ -1,6 +1,8 @@
 // spektrum-cli fit: one Gaussian peak through the interactive driver, the
 // result record printed as one JSON object.
+#include <CLI/CLI.hpp>
 #include <charconv>
+#include <memory>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -25,10 +27,12 @@ constexpr const char* kFitUsage =
     "  --calib sets energy = BB + AA*ch + CC*ch^2, --width sigma = SLOPE*E + CONST.\n"
     "  Exit status: 0 fitted, 1 usage, 2 file not read or window refused.\n";
 
-int usageError(const std::string& why) {
-  std::fprintf(stderr, "spektrum-cli fit: %s\n%s", why.c_str(), kFitUsage);
-  return kExitUsage;
-}
+int usageError(const std::string& why) { return cli::usageError("fit", kFitUsage, why); }
+
+struct FitArgs {
+  std::string file;
+  Given lo, hi, mode, widen, type, calib, width;
+};
 
 // A whole number that fits a 16-bit field, the whole text and nothing else.
 bool parseInt16(const std::string& text, int& out) {
@@ -82,30 +86,18 @@ std::string doubleJson(double v) {
   return buf;
 }
 
-}  // namespace
-
-int cmdFit(const std::vector<std::string>& args) {
-  if (hasFlag(args, "--help") || hasFlag(args, "-h")) {
-    std::fputs(kFitUsage, stdout);
-    return kExitOk;
-  }
-  const std::vector<std::string_view> valued = {"--lo",   "--hi",    "--mode", "--widen",
-                                                "--type", "--calib", "--width"};
-  const std::string file = positional(args, valued);
+int runFit(const FitArgs& a) {
+  const std::string& file = a.file;
   if (file.empty()) return usageError("no spectrum file given");
 
-  bool hasLo = false, hasHi = false, hasMode = false, hasWiden = false, hasCalib = false,
-       hasWidth = false;
-  const std::string loText = option(args, "--lo", &hasLo);
-  const std::string hiText = option(args, "--hi", &hasHi);
-  const std::string modeText = option(args, "--mode", &hasMode);
-  const std::string widenText = option(args, "--widen", &hasWiden);
-  const std::string calibText = option(args, "--calib", &hasCalib);
-  const std::string widthText = option(args, "--width", &hasWidth);
-  // An option at the very end has lost its value; say so rather than
-  // quietly using the default.
-  for (const auto& name : valued)
-    if (args.back() == name) return usageError(std::string(name) + " needs a value");
+  const bool hasLo = a.lo.present, hasHi = a.hi.present, hasMode = a.mode.present,
+             hasWiden = a.widen.present, hasCalib = a.calib.present, hasWidth = a.width.present;
+  const std::string& loText = a.lo.text;
+  const std::string& hiText = a.hi.text;
+  const std::string& modeText = a.mode.text;
+  const std::string& widenText = a.widen.text;
+  const std::string& calibText = a.calib.text;
+  const std::string& widthText = a.width.text;
 
   int lo = 0, hi = 0, mode = 3, widen = 1;
   if (!hasLo || !hasHi) return usageError("--lo and --hi are required");
@@ -121,7 +113,7 @@ int cmdFit(const std::vector<std::string>& args) {
     return usageError("--width needs two numbers SLOPE,CONST");
 
   std::string type;
-  if (!spectrumType(args, file, type)) return usageError("--type must be mca, spm or xds");
+  if (!spectrumType(a.type, file, type)) return usageError("--type must be mca, spm or xds");
 
   CliUi ui;
   Session s(&ui);
@@ -162,6 +154,21 @@ int cmdFit(const std::vector<std::string>& args) {
   out += "}\n";
   std::fputs(out.c_str(), stdout);
   return kExitOk;
+}
+
+}  // namespace
+
+void addFitCommand(CLI::App& app) {
+  auto a = std::make_shared<FitArgs>();
+  CLI::App* command = addCommand(app, "fit", kFitUsage, [a] { return runFit(*a); });
+  addFile(command, a->file);
+  addValue(command, "--lo", a->lo);
+  addValue(command, "--hi", a->hi);
+  addValue(command, "--mode", a->mode);
+  addValue(command, "--widen", a->widen);
+  addValue(command, "--type", a->type);
+  addValue(command, "--calib", a->calib);
+  addValue(command, "--width", a->width);
 }
 
 }  // namespace spk::cli

@@ -1,5 +1,7 @@
 // spektrum-cli plot: the main window's plot of a spectrum as SVG.
+#include <CLI/CLI.hpp>
 #include <cmath>
+#include <memory>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -21,10 +23,12 @@ constexpr const char* kPlotUsage =
     "  range and maximum as JSON.\n"
     "  Exit status: 0 written, 1 usage, 2 file not read or SVG not written.\n";
 
-int usageError(const std::string& why) {
-  std::fprintf(stderr, "spektrum-cli plot: %s\n%s", why.c_str(), kPlotUsage);
-  return kExitUsage;
-}
+int usageError(const std::string& why) { return cli::usageError("plot", kPlotUsage, why); }
+
+struct PlotArgs {
+  std::string file;
+  Given out, lo, hi, type;
+};
 
 // A channel typed on the command line: one number and nothing else.
 bool channelValue(const std::string& text, double& out) {
@@ -35,23 +39,13 @@ bool channelValue(const std::string& text, double& out) {
   return true;
 }
 
-}  // namespace
-
-int cmdPlot(const std::vector<std::string>& args) {
-  if (hasFlag(args, "--help") || hasFlag(args, "-h")) {
-    std::fputs(kPlotUsage, stdout);
-    return kExitOk;
-  }
-  const std::vector<std::string_view> valued = {"--out", "--lo", "--hi", "--type"};
-  for (const auto& name : valued)
-    if (!args.empty() && args.back() == name)
-      return usageError(std::string(name) + " needs a value");
-  const std::string file = positional(args, valued);
+int runPlot(const PlotArgs& a) {
+  const std::string& file = a.file;
   if (file.empty()) return usageError("no spectrum file given");
-  bool hasOut = false, hasLo = false, hasHi = false;
-  const std::string outPath = option(args, "--out", &hasOut);
-  const std::string loText = option(args, "--lo", &hasLo);
-  const std::string hiText = option(args, "--hi", &hasHi);
+  const bool hasOut = a.out.present, hasLo = a.lo.present, hasHi = a.hi.present;
+  const std::string& outPath = a.out.text;
+  const std::string& loText = a.lo.text;
+  const std::string& hiText = a.hi.text;
   if (!hasOut || outPath.empty()) return usageError("--out is required");
   if (hasLo != hasHi) return usageError("--lo and --hi go together");
   double lo = 0, hi = 0;
@@ -59,7 +53,7 @@ int cmdPlot(const std::vector<std::string>& args) {
   if (hasHi && !channelValue(hiText, hi)) return usageError("--hi must be a channel number");
   if (hasLo && !(lo < hi)) return usageError("--lo must be below --hi");
   std::string type;
-  if (!spectrumType(args, file, type)) return usageError("--type must be mca, spm or xds");
+  if (!spectrumType(a.type, file, type)) return usageError("--type must be mca, spm or xds");
 
   CliUi ui;
   Session s(&ui);
@@ -85,6 +79,18 @@ int cmdPlot(const std::vector<std::string>& args) {
   out += "}\n";
   std::fputs(out.c_str(), stdout);
   return kExitOk;
+}
+
+}  // namespace
+
+void addPlotCommand(CLI::App& app) {
+  auto a = std::make_shared<PlotArgs>();
+  CLI::App* command = addCommand(app, "plot", kPlotUsage, [a] { return runPlot(*a); });
+  addFile(command, a->file);
+  addValue(command, "--out", a->out);
+  addValue(command, "--lo", a->lo);
+  addValue(command, "--hi", a->hi);
+  addValue(command, "--type", a->type);
 }
 
 }  // namespace spk::cli

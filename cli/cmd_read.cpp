@@ -1,5 +1,7 @@
 // spektrum-cli read: one spectrum as one JSON object.
+#include <CLI/CLI.hpp>
 #include <algorithm>
+#include <memory>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -20,10 +22,12 @@ constexpr const char* kReadUsage =
     "  extension when it is mca, spm or xds, else mca.\n"
     "  Exit status: 0 read, 1 usage, 2 file not read (the reason on stderr).\n";
 
-int usageError(const std::string& why) {
-  std::fprintf(stderr, "spektrum-cli read: %s\n%s", why.c_str(), kReadUsage);
-  return kExitUsage;
-}
+int usageError(const std::string& why) { return cli::usageError("read", kReadUsage, why); }
+
+struct ReadArgs {
+  std::string file;
+  Given type;
+};
 
 // JSON has no infinity or NaN.
 template <typename T>
@@ -33,18 +37,11 @@ std::string number(T v) {
   return generalFormat(v);
 }
 
-}  // namespace
-
-int cmdRead(const std::vector<std::string>& args) {
-  if (hasFlag(args, "--help") || hasFlag(args, "-h")) {
-    std::fputs(kReadUsage, stdout);
-    return kExitOk;
-  }
-  if (!args.empty() && args.back() == "--type") return usageError("--type needs a value");
-  const std::string file = positional(args, {"--type"});
+int runRead(const ReadArgs& a) {
+  const std::string& file = a.file;
   if (file.empty()) return usageError("no spectrum file given");
   std::string type;
-  if (!spectrumType(args, file, type)) return usageError("--type must be mca, spm or xds");
+  if (!spectrumType(a.type, file, type)) return usageError("--type must be mca, spm or xds");
 
   CliUi ui;
   Session s(&ui);
@@ -70,6 +67,15 @@ int cmdRead(const std::vector<std::string>& args) {
   out += "]}\n";
   std::fputs(out.c_str(), stdout);
   return kExitOk;
+}
+
+}  // namespace
+
+void addReadCommand(CLI::App& app) {
+  auto a = std::make_shared<ReadArgs>();
+  CLI::App* command = addCommand(app, "read", kReadUsage, [a] { return runRead(*a); });
+  addFile(command, a->file);
+  addValue(command, "--type", a->type);
 }
 
 }  // namespace spk::cli

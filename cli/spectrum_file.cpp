@@ -11,12 +11,9 @@ namespace {
 bool knownType(const std::string& t) { return t == "mca" || t == "spm" || t == "xds"; }
 }  // namespace
 
-bool spectrumType(const std::vector<std::string>& args, const std::string& file,
-                  std::string& type) {
-  bool given = false;
-  const std::string chosen = option(args, "--type", &given);
-  if (given) {
-    type = chosen;
+bool spectrumType(const Given& typeOption, const std::string& file, std::string& type) {
+  if (typeOption) {
+    type = typeOption.text;
     return knownType(type);
   }
   std::string ext = std::filesystem::path(file).extension().string();

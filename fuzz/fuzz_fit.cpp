@@ -1,6 +1,9 @@
-// A small window of counts from the input through the fit: first the bare
-// fit of a window, then the interactive driver with its start values and
-// widening. Nothing may crash, hang, or store a NaN from a converged fit.
+// A window of counts from the input through the fit: first the bare fit of a
+// window, then the interactive driver with its start values and widening.
+// Windows reach from 6 to 9000 channels (the most the minimiser takes) and
+// may sit anywhere in the store, up against either end. Nothing may crash,
+// hang, or store a NaN from a converged fit.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -13,8 +16,8 @@
 
 namespace {
 
-constexpr int kChannels = 1024;
-constexpr int kMaxWindow = 64;
+constexpr int kChannels = spk::kMaxChannel;
+constexpr int kMaxWindow = spk::kMaxFitPoints;
 
 spk::Session& session() {
   static spk::Session s;  // a SilentUi answers every box
@@ -28,24 +31,29 @@ void requireFinite(double v) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // Header: widen, mode, start offset, width function (two bytes), then the counts.
-  if (size < 6) return 0;
+  // Header: widen and mode, window start (two bytes), window width (two
+  // bytes), width function (two bytes), then the counts.
+  constexpr std::size_t kHeader = 7;
+  if (size < kHeader + 2) return 0;
   spk::Session& s = session();
   const int widen = data[0] & 1;
-  const int mode = data[1] % 4;
-  const int lo = 1 + data[2] * 3;  // window start somewhere in the spectrum
-  const float slope = static_cast<float>(data[3]) / 64.0f;
-  const float wconst = static_cast<float>(static_cast<std::int8_t>(data[4])) / 8.0f;
-  const std::uint8_t* counts = data + 5;
-  const std::size_t nBytes = size - 5;
+  const int mode = (data[0] >> 1) % 4;
+  const int width = 6 + (data[3] | data[4] << 8) % (kMaxWindow - 5);  // 6..9000 channels
+  // Start anywhere a window of that width fits, the last channel included.
+  const int lo = 1 + (data[1] | data[2] << 8) * 7919 % (kChannels - width + 1);
+  const float slope = static_cast<float>(data[5]) / 64.0f;
+  const float wconst = static_cast<float>(static_cast<std::int8_t>(data[6])) / 8.0f;
+  const std::uint8_t* counts = data + kHeader;
+  const int given = static_cast<int>((size - kHeader) / 2);
 
-  // Counts: two bytes each, a few of them large or negative as a damaged file may hold.
-  int n = static_cast<int>(nBytes / 2);
-  if (n > kMaxWindow) n = kMaxWindow;
+  // Counts: two bytes each, a few of them large or negative as a damaged file
+  // may hold. A wide window stretches the given counts over its channels, so
+  // a short input still shapes a wide peak.
   std::fill(s.spectrumCounts.begin(), s.spectrumCounts.end(), 0);
-  for (int i = 0; i < n; ++i) {
+  for (int i = 0; i < width; ++i) {
+    const int k = static_cast<int>(static_cast<long>(i) * given / width);
     std::int16_t c;
-    std::memcpy(&c, counts + 2 * i, 2);
+    std::memcpy(&c, counts + 2 * k, 2);
     std::int32_t v = c;
     if ((c & 0x7000) == 0x7000) v *= 1000;  // now and then a huge count
     s.spectrumCounts[static_cast<std::size_t>(lo + i)] = v;
@@ -61,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   s.peakCalMode = 0;
 
   // Bare fit of the window from simple start values.
-  const int hi = lo + (n > 6 ? n - 1 : 6);
+  const int hi = lo + width - 1;
   double peak = 0;
   int at = lo;
   for (int ch = lo; ch <= hi; ++ch)

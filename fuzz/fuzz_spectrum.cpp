@@ -1,14 +1,14 @@
 // Spectrum files of every type through the parser. The first byte picks the
-// type; with the last choice the bytes are written to a file and read the way
+// type; with the last choice the bytes become a file that is read the way
 // the main window reads it, through a whole Session, so the commit and the
 // redraw after a good parse are covered too.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <string_view>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "core/io/spectrum_import.h"
@@ -18,16 +18,19 @@ namespace {
 
 const char* const kTypes[] = {"mca", "spm", "xds"};
 
-// One temp file per fuzzing process, removed at exit.
-const std::string& tempPath() {
-  static const std::string path = [] {
-    const char* dir = std::getenv("TMPDIR");
-    std::string p = std::string(dir && *dir ? dir : "/tmp") + "/spk_fuzz_" +
-                    std::to_string(static_cast<long>(getpid())) + ".dat";
-    std::atexit([] { std::remove(tempPath().c_str()); });
-    return p;
-  }();
-  return path;
+// The bytes of the whole-path case live in an anonymous in-memory file, read
+// through its /proc/self/fd name: nothing is ever created in a folder, so a
+// run that ends by a crash or a kill leaves nothing behind either.
+int memoryFile() {
+  static const int fd = memfd_create("spk_fuzz_spectrum", 0);
+  if (fd < 0) std::abort();
+  return fd;
+}
+
+void fill(std::string_view bytes) {
+  const int fd = memoryFile();
+  if (ftruncate(fd, 0) != 0) std::abort();
+  if (pwrite(fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) std::abort();
 }
 
 void checkOutcome(const spk::ParseOutcome& o) {
@@ -48,11 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   // Whole path: file on disk, Session, adatbeo. The type comes from the next byte.
   if (body.empty()) return 0;
-  const std::string& path = tempPath();
-  {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(body.data() + 1, static_cast<std::streamsize>(body.size() - 1));
-  }
+  fill(body.substr(1));
+  static const std::string path = "/proc/self/fd/" + std::to_string(memoryFile());
   static spk::Session s;  // a SilentUi answers every box
   s.fileType = kTypes[static_cast<unsigned char>(body[0]) % 3];
   s.form1["Text1"].caption = path;

@@ -1,11 +1,12 @@
 #include "core/fitview/fitview.h"
 
+#include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <utility>
 
 #include "core/fit/calibration.h"
 #include "core/fit/drivers.h"
+#include "core/session/files.h"
 #include "core/text/zoned.h"
 
 namespace spk::dialog1 {
@@ -70,6 +71,19 @@ CalPoint calPointOf(const FitWindowRecord& r) {
 
 // The last window of a two- or three-peak calibration run was accepted.
 void finishCalibration(Session& s) {
+  if (s.peakCalMode != 2 && s.peakCalMode != 3) return;
+  // A window the driver refused has no fitted position (the calibration
+  // commands queue their windows unfitted); its line cannot be used.
+  for (int k = 1; k <= s.peakCalMode; ++k) {
+    const FitWindowRecord& r = s.fitWindows[static_cast<std::size_t>(k)];
+    if (!std::isfinite(r.par[3]) || !std::isfinite(r.par[2])) {
+      s.ui().message("a(z) \"" + r.name +
+                         "\" vonal nem használható (az ablak nem illeszthető), a kalibráció nem "
+                         "változott",
+                     Buttons::Ok);
+      return;
+    }
+  }
   std::string why;
   bool done = true;
   if (s.peakCalMode == 2) {
@@ -97,17 +111,6 @@ std::string dateText(const std::tm& t) {
 
 std::string timeText(const std::tm& t) {
   return twoDigits(t.tm_hour) + ":" + twoDigits(t.tm_min) + ":" + twoDigits(t.tm_sec);
-}
-
-// Appends `text` and makes sure it reached the file before reporting success.
-bool appendToFile(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::out | std::ios::app | std::ios::binary);
-  if (!out) return false;
-  out << text;
-  out.flush();
-  if (!out) return false;
-  out.close();
-  return !out.fail();
 }
 
 }  // namespace
@@ -193,7 +196,8 @@ void Command8_Click(Session& s) {
               .finish();
 
   const std::string path = folder + "csucsok_" + name;
-  if (!appendToFile(path, text)) {
+  // One record per call: a write that fails leaves the list as it was.
+  if (!appendRecord(path, text)) {
     // The peak stays on show, so nothing is lost: the user can free the
     // folder and press "Listába" again.
     s.ui().message("a csúcslista nem írható: " + path, Buttons::Ok);

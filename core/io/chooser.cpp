@@ -4,13 +4,12 @@
 #include <array>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string_view>
 #include <system_error>
 
 #include "core/io/spectrum_import.h"
+#include "core/session/files.h"
 #include "core/session/platform.h"
 #include "core/text/fields.h"
 
@@ -25,7 +24,7 @@ constexpr const char* kNoSelection = "Nincs kiválasztott fájl";
 constexpr const char* kNoDesktop = "Az asztal mappája nem található";
 constexpr const char* kOwnFolderHelp =
     "A mappanev.txt fájlban lehet megadni a kiindulási mappa nevét, ahol az adatfájlokat keresi a "
-    "'kalvor'. Abban a mappában legyen a mappanev.txt, ahol maga a 'kalvor' program.";
+    "'spektrum'. Abban a mappában legyen a mappanev.txt, ahol maga a 'spektrum' program.";
 constexpr const char* kOwnFolderMissing = "A mappanev.txt-ben megadott mappa nem létezik";
 constexpr const char* kCannotStore = "Nincs meg a mappanev.txt";
 constexpr const char* kFolderFile = "mappanev.txt";
@@ -138,6 +137,15 @@ std::string folderFilePath() {
   return dir + kFolderFile;
 }
 
+// A line of "mappanev.txt" is read as one field: a name with a comma (or
+// starting with a blank or a quote) goes in double quotes, else the comma
+// would end it.
+std::string asField(const std::string& name) {
+  const bool plain = name.find(',') == std::string::npos &&
+                     (name.empty() || (name.front() != ' ' && name.front() != '"'));
+  return plain ? name : '"' + name + '"';
+}
+
 struct OwnFolder {
   std::string drive;
   std::string folder;
@@ -146,12 +154,8 @@ struct OwnFolder {
 // The two lines of "mappanev.txt", each taken as one field of the comma
 // convention; nullopt when the file cannot be opened or has no second line.
 std::optional<OwnFolder> readOwnFolder() {
-  std::ifstream in(folderFilePath(), std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream buf;
-  buf << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  const std::string data = buf.str();
+  std::string data;
+  if (!readWholeFile(folderFilePath(), data)) return std::nullopt;
 
   std::vector<std::string> lines;
   std::size_t pos = 0;
@@ -327,15 +331,10 @@ void Command2_Click(Session& s) {
 }
 
 void Command3_Click(Session& s) {
-  bool written = false;
-  {
-    std::ofstream out(folderFilePath(), std::ios::binary | std::ios::trunc);
-    if (out) {
-      out << s.chooser.drive << '\n' << s.chooser.folder << '\n';
-      out.flush();
-      written = static_cast<bool>(out);
-    }
-  }
+  // Written beside the old file and renamed over it: a failed write keeps
+  // the own folder stored before.
+  const bool written =
+      replaceFile(folderFilePath(), asField(s.chooser.drive) + '\n' + asField(s.chooser.folder) + '\n');
   s.dialog["Label1"].caption = written ? "" : kCannotStore;
   s.notify("Dialog");
 }

@@ -10,108 +10,12 @@
 #include "core/text/format.h"
 #include "core/text/rounding.h"
 
-#if defined(__unix__) || defined(__APPLE__)
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#define SPK_POSIX_READ 1
-#endif
-
 namespace spk {
 namespace {
 
-// No spectrum file comes near this; a bigger one is not read into memory.
-constexpr std::size_t kMaxFileBytes = std::size_t{256} << 20;
-
 const char* const kUnknownType = "nem ismert fajltípus";
 
-void setWhy(std::string* why, const char* text) {
-  if (why) *why = text;
-}
-
 }  // namespace
-
-bool readWholeFile(const std::string& path, std::string& out, std::string* why) {
-  out.clear();
-#ifdef SPK_POSIX_READ
-  // One open/fstat/read: an order of magnitude cheaper than a stream for the
-  // small files spectra are.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    setWhy(why, errno == ENOENT ? "nincs ilyen fájl" : "nem nyitható meg");
-    return false;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) == 0) {
-    if (S_ISDIR(st.st_mode)) {
-      ::close(fd);
-      setWhy(why, "ez egy mappa, nem fájl");
-      return false;
-    }
-    if (S_ISREG(st.st_mode)) {
-      if (static_cast<std::size_t>(st.st_size) > kMaxFileBytes) {
-        ::close(fd);
-        setWhy(why, "a fájl túl nagy");
-        return false;
-      }
-      // One byte more than the size, so the read that meets the end needs no growth.
-      out.resize(static_cast<std::size_t>(st.st_size) + 1);
-    }
-  }
-  std::size_t total = 0;
-  while (true) {
-    if (total == out.size()) {
-      if (out.size() >= kMaxFileBytes) {
-        ::close(fd);
-        out.clear();
-        setWhy(why, "a fájl túl nagy");
-        return false;
-      }
-      out.resize(std::max<std::size_t>(out.size() * 2, 64 * 1024));
-    }
-    const ssize_t r = ::read(fd, out.data() + total, out.size() - total);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      ::close(fd);
-      out.clear();
-      setWhy(why, "olvasási hiba");
-      return false;
-    }
-    if (r == 0) break;
-    total += static_cast<std::size_t>(r);
-  }
-  ::close(fd);
-  out.resize(total);
-  return true;
-#else
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    setWhy(why, "nem nyitható meg");
-    return false;
-  }
-  char buf[65536];
-  std::size_t got = 0;
-  while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) {
-    out.append(buf, got);
-    if (out.size() > kMaxFileBytes) {
-      std::fclose(f);
-      out.clear();
-      setWhy(why, "a fájl túl nagy");
-      return false;
-    }
-  }
-  const bool bad = std::ferror(f) != 0;
-  std::fclose(f);
-  if (bad) {
-    out.clear();
-    setWhy(why, "olvasási hiba");
-    return false;
-  }
-  return true;
-#endif
-}
 
 void clearFitResults(Session& s) {
   const int n = std::clamp<int>(s.resultCount, 0, kMaxResults);
@@ -135,7 +39,11 @@ void showWholeSpectrum(Session& s) {
 }
 
 void commit(Session& s, const ParsedSpectrum& p) {
-  std::copy(p.counts.begin(), p.counts.end(), s.spectrumCounts.begin() + 1);
+  // The channels above the new spectrum are emptied: counts of an earlier,
+  // longer spectrum left there would enter every sum that reaches past the
+  // end (net areas, the half-maximum walk).
+  const auto end = std::copy(p.counts.begin(), p.counts.end(), s.spectrumCounts.begin() + 1);
+  std::fill(end, s.spectrumCounts.end(), 0);
   s.channelCount = p.channelCount;
   s.channelCountShort = toInt16(p.channelCount);
   switch (p.format) {

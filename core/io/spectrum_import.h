@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/session/files.h"
 #include "core/session/session.h"
 
 namespace spk {
@@ -29,9 +30,6 @@ struct ParseOutcome {
 
 // Parse file contents; fileType is the type chosen in the file chooser.
 ParseOutcome parseSpectrum(std::string_view data, std::string_view fileType);
-
-// Read a whole file into memory; false (and why) when it cannot be opened or read.
-bool readWholeFile(const std::string& path, std::string& out, std::string* why = nullptr);
 
 // Empty the stored peak results (entries 1..3, 5..9 of records 1..resultCount; 10 stays).
 void clearFitResults(Session& s);

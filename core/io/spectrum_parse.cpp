@@ -7,6 +7,7 @@
 // digit loop directly from the buffer; every other line goes through the
 // general field reader, so the field convention stays the one rule.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -206,10 +207,13 @@ ParseOutcome parseAmptek(std::string_view d, FieldReader& fr) {
     p = fr.position();
   }
   counts.finish();
+  if (counts.k == 0) return failed("nincs beütésszám a <<DATA>> és a <<END>> között");
   o.ok = true;
   o.spectrum.format = ParsedSpectrum::Format::Amptek;
-  // The channel after the last value is counted but not written.
-  o.spectrum.channelCount = static_cast<std::int32_t>(counts.k) + 1;
+  // The channel after the last value is counted but not written; a full
+  // store has no channel after its last one.
+  o.spectrum.channelCount =
+      std::min(static_cast<std::int32_t>(counts.k) + 1, static_cast<std::int32_t>(kMaxChannel));
   return o;
 }
 
@@ -269,6 +273,11 @@ ParseOutcome parseCountList(std::string_view d, FieldReader& fr, const std::stri
     const auto b = a ? fr.readNumber() : std::nullopt;
     if (!a || !b) {
       o.why = "hiányzik az energiaskála (két szám a beütésszámok után)";
+      return o;
+    }
+    // "1e999" converts to infinity: no energy could be computed from it.
+    if (!std::isfinite(*a) || !std::isfinite(*b)) {
+      o.why = "az energiaskála nem véges szám (két szám a beütésszámok után)";
       return o;
     }
     o.spectrum.xdsA = *a;

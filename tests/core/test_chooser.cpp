@@ -14,6 +14,7 @@
 #include "core/session/platform.h"
 #include "core/session/session.h"
 #include "support/fake_ui.h"
+#include "support/file_size_limit.h"
 
 namespace fs = std::filesystem;
 using spk::Answer;
@@ -27,7 +28,7 @@ namespace {
 
 const std::string kOwnFolderHelp =
     "A mappanev.txt fájlban lehet megadni a kiindulási mappa nevét, ahol az adatfájlokat keresi a "
-    "'kalvor'. Abban a mappában legyen a mappanev.txt, ahol maga a 'kalvor' program.";
+    "'spektrum'. Abban a mappában legyen a mappanev.txt, ahol maga a 'spektrum' program.";
 
 void writeFile(const fs::path& p, const std::string& text) {
   std::ofstream out(p, std::ios::binary);
@@ -438,6 +439,34 @@ TEST_F(ChooserTest, StoringOverwritesTheEarlierFolder) {
   ASSERT_TRUE(chooser::Dir1_Change(s, (tmp / "uj").string()));
   chooser::Command3_Click(s);
   EXPECT_EQ(readFile(mappanev()), "/\n" + (tmp / "uj").string() + "\n");
+}
+
+// A folder whose name holds a comma is stored in quotes and comes back whole.
+TEST_F(ChooserTest, StoredFolderWithACommaComesBackWhole) {
+  fs::create_directories(tmp / "a,b");
+  fs::create_directories(tmp / "a");
+  ASSERT_TRUE(chooser::Dir1_Change(s, (tmp / "a,b").string()));
+  chooser::Command3_Click(s);
+  EXPECT_EQ(readFile(mappanev()), "/\n\"" + (tmp / "a,b").string() + "\"\n");
+  ASSERT_TRUE(chooser::Dir1_Change(s, (tmp / "home").string()));
+  chooser::Command2_Click(s);
+  EXPECT_EQ(s.chooser.folder, (tmp / "a,b").string());
+}
+
+// A write that fails (a full disk) keeps the own folder stored before, and
+// leaves no half-written file beside it.
+TEST_F(ChooserTest, FailedStoringKeepsTheEarlierFolder) {
+  fs::create_directories(tmp / "uj" / "nagyon_hosszu_mappanev_ami_nem_fer_el");
+  const std::string before = "/\n" + (tmp / "home").string() + "\n";
+  writeFile(mappanev(), before);
+  ASSERT_TRUE(chooser::Dir1_Change(s, (tmp / "uj" / "nagyon_hosszu_mappanev_ami_nem_fer_el").string()));
+  {
+    const spk::test::FileSizeLimit limit(8);
+    chooser::Command3_Click(s);
+  }
+  EXPECT_EQ(s.dialog.caption("Label1"), "Nincs meg a mappanev.txt");
+  EXPECT_EQ(readFile(mappanev()), before);
+  EXPECT_EQ(std::distance(fs::directory_iterator(tmp / "prog"), fs::directory_iterator()), 1);
 }
 
 TEST_F(ChooserTest, OwnFolderFileFieldsFollowTheCommaConvention) {

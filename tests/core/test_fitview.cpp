@@ -16,6 +16,7 @@
 #include "core/fitview/fitview.h"
 #include "core/session/session.h"
 #include "support/fake_ui.h"
+#include "support/file_size_limit.h"
 
 namespace fs = std::filesystem;
 using spk::Session;
@@ -440,6 +441,36 @@ TEST_F(PeakList, UnwritableFolderCountsNothing) {
   listPeak("b.mca", 700.0f, 1.0f, 1.0f, 1.0f);
   EXPECT_EQ(s.peakListCounter, 1);
   EXPECT_EQ(s.lastPeakListName, "a.txt");
+}
+
+std::string wholeFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A write that breaks off mid-record (a full disk) leaves the list as it was,
+// and the retry writes the record whole, straight after the previous one.
+TEST_F(PeakList, FailedAppendLeavesNoFragmentForTheRetry) {
+  listPeak("a.mca", 661.5f, 1.0f, 1.0f, 1.0f);
+  const fs::path list = dir / "csucsok_a.txt";
+  const std::string before = wholeFile(list);
+  {
+    const spk::test::FileSizeLimit limit(before.size() + 10);
+    listPeak("a.mca", 700.0f, 2.0f, 2.0f, 2.0f);
+  }
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].text, "a csúcslista nem írható: " + dir.string() + "/csucsok_a.txt");
+  EXPECT_EQ(wholeFile(list), before);
+  EXPECT_EQ(s.peakListCounter, 1);
+
+  s.windowIndex = 0;
+  listPeak("a.mca", 700.0f, 2.0f, 2.0f, 2.0f);
+  const auto l = lines("csucsok_a.txt");
+  ASSERT_EQ(l.size(), 4u);
+  EXPECT_EQ(l[3],
+            " 2            "
+            " 700 keV      "
+            " 2  2  2 keV");
 }
 
 TEST(PeakListName, ReplacesTheLastThreeCharacters) {

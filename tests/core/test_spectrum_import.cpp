@@ -1,7 +1,11 @@
 // Reading spectrum files: the three formats, the reader's effect on the
 // session, and what a broken file leaves behind.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/fit/drivers.h"
 #include "core/io/spectrum_import.h"
 #include "core/plot/spectrum_plot.h"
 #include "core/text/fields.h"
@@ -108,7 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
                   3,
                   {2147483647, 12},
                   ""},
-        ParseCase{"AmptekNoValues", amptek({}), "mca", true, 1, {}, ""},
+        // A spectrum with no counts at all is no spectrum.
+        ParseCase{"AmptekNoValues", amptek({}), "mca", false, 0, {}, "nincs beütésszám"},
         ParseCase{"AmptekHeaderHighBytes",
                   "<<PMCA SPECTRUM>>\nBoard Temp: 30\xb0"
                   "C\n<<DATA>>\n1\n<<END>>\n",
@@ -211,7 +217,9 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"SpmEmptyFile", "", "spm", false, 0, {}, "a fájl üres"},
         ParseCase{"XdsNoScale", "2\n4\n5\n", "xds", false, 0, {}, "energiaskála"},
         ParseCase{
-            "XdsScaleNotANumber", "2\n4\n5\nkeV\n0.01\n", "xds", false, 0, {}, "energiaskála"}),
+            "XdsScaleNotANumber", "2\n4\n5\nkeV\n0.01\n", "xds", false, 0, {}, "energiaskála"},
+        ParseCase{"XdsScaleOverflows", "2\n4\n5\n1e999\n0.01\n", "xds", false, 0, {}, "nem véges"},
+        ParseCase{"XdsStepOverflows", "2\n4\n5\n1\n-1e400\n", "xds", false, 0, {}, "nem véges"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Parse, XdsGivesBothScaleNumbers) {
@@ -235,6 +243,8 @@ TEST(Parse, StoreLimitIsThirtyThousandValues) {
   ASSERT_TRUE(full.ok) << full.why;
   EXPECT_EQ(full.spectrum.counts.size(), static_cast<std::size_t>(spk::kMaxChannel));
   EXPECT_EQ(full.spectrum.counts.back(), fixtureCount(spk::kMaxChannel));
+  // A full store has no channel after the last value to count.
+  EXPECT_EQ(full.spectrum.channelCount, spk::kMaxChannel);
 
   const auto over = spk::parseSpectrum(amptek(numbered(spk::kMaxChannel + 1)), "mca");
   EXPECT_FALSE(over.ok);
@@ -340,9 +350,11 @@ TEST(ReadWholeFile, ReadsEveryByteAndSaysWhyItCannot) {
 class Reader : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("spk_import_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    // A parameterised test's name holds a '/': it would make a folder inside
+    // the folder, and only the inner one would be removed.
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    dir = fs::temp_directory_path() / ("spk_import_" + std::to_string(::getpid()) + "_" + name);
     fs::create_directories(dir);
   }
   void TearDown() override { fs::remove_all(dir); }
@@ -396,14 +408,14 @@ class Reader : public ::testing::Test {
 };
 
 TEST_F(Reader, Amptek1024ValuesGiveChannelCount1025) {
-  s.spectrumCounts[1025] = 4242;  // not written by a 1024-value file
+  s.spectrumCounts[1025] = 4242;  // not written by a 1024-value file, but emptied
   choose(kImport, "small_1024.mca", "mca");
   EXPECT_TRUE(ui.messages.empty());
   EXPECT_EQ(s.channelCount, 1025);
   EXPECT_EQ(s.channelCountShort, 1025);
   EXPECT_EQ(s.fileType, "mca");
   for (int ch = 1; ch <= 1024; ++ch) ASSERT_EQ(s.spectrumCounts[ch], fixtureCount(ch)) << ch;
-  EXPECT_EQ(s.spectrumCounts[1025], 4242);
+  EXPECT_EQ(s.spectrumCounts[1025], 0);
   EXPECT_EQ(s.xmin, 0);
   EXPECT_EQ(s.xmax, 1025);
   EXPECT_EQ(s.form1.caption("Label9"), "1025");
@@ -468,13 +480,47 @@ TEST_F(Reader, XdsBringsItsEnergyScale) {
   for (int ch = 1; ch <= 16; ++ch) EXPECT_EQ(s.spectrumCounts[ch], fixtureCount(ch));
 }
 
-TEST_F(Reader, ShorterFileLeavesTheOldCountsAbove) {
+TEST_F(Reader, ShorterFileLeavesNoCountOfTheLongerOneAbove) {
   chooseTemp(write("big.mca", amptek(numbered(4096, [](int ch) { return ch + 100000; }))), "mca");
   choose(kImport, "small_1024.mca", "mca");
   EXPECT_EQ(s.channelCount, 1025);
   EXPECT_EQ(s.xmax, 1025);
   EXPECT_EQ(s.spectrumCounts[1024], fixtureCount(1024));
-  for (int ch = 1025; ch <= 4096; ++ch) ASSERT_EQ(s.spectrumCounts[ch], ch + 100000) << ch;
+  for (int ch = 1025; ch <= spk::kMaxChannel; ++ch) ASSERT_EQ(s.spectrumCounts[ch], 0) << ch;
+}
+
+// A peak at the end of a short spectrum fits to the same net area whether a
+// longer spectrum was read before or not: the sums past the end see nothing.
+TEST_F(Reader, FitAtTheEndDoesNotDependOnTheSpectrumBefore) {
+  std::string peak = "2048\n";
+  for (int ch = 1; ch <= 2048; ++ch)
+    peak += std::to_string(20 + static_cast<int>(4000 * std::exp(-0.5 * std::pow((ch - 2042.0) / 3, 2)))) + "\n";
+  const std::string name = write("end_peak.spm", peak);
+  std::string big = "4096\n";
+  for (int ch = 1; ch <= 4096; ++ch) big += "900\n";
+  write("big.spm", big);
+
+  const auto netAreaAtTheEnd = [&](Session& t) {
+    t.fileType = "spm";
+    spk::form1::setText1(t, dir.string() + "/");
+    spk::form1::setText2(t, name);
+    spk::FitWindowRecord& rec = t.fitWindows[1];
+    rec.lo = 2030;
+    rec.hi = 2048;
+    rec.fitMode = 2;  // start values from the half-maximum walk
+    rec.name = "end";
+    t.windowIndex = 0;
+    t.windowCount = 1;
+    spk::fitgauss(t, 0);
+    EXPECT_TRUE(t.lastFit.fitted);
+    return rec.netArea;
+  };
+  Session fresh(&ui);
+  const float expected = netAreaAtTheEnd(fresh);
+  chooseTemp("big.spm", "spm");
+  ASSERT_EQ(s.channelCount, 4096);
+  EXPECT_EQ(netAreaAtTheEnd(s), expected);
+  EXPECT_GT(expected, 0.0f);
 }
 
 TEST_F(Reader, NotAmptekChosenAsMcaRedrawsThePreviousSpectrum) {
@@ -538,6 +584,57 @@ INSTANTIATE_TEST_SUITE_P(
         if (c == '.') c = '_';
       return n;
     });
+
+// What the reader refuses before anything is committed: special files
+// (refused at once, a FIFO without a writer must not block), scales and
+// count sections that give no usable spectrum.
+struct RefusedCase {
+  const char* name;
+  const char* type;
+  std::string content;  // empty: made by `make` instead
+  void (*make)(const fs::path&);
+  const char* message;  // after "<prefix>PATH: "
+  bool readable;        // the file opened: "hibás spektrumfájl", else "nem olvasható"
+};
+
+class Refused : public Reader, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(Refused, KeepsEverythingAndNamesFileAndReason) {
+  choose(kImport, "small_1024.mca", "mca");
+  const Snapshot before = snap();
+  ui.messages.clear();
+  const RefusedCase& c = GetParam();
+  const fs::path file = dir / "input";
+  if (c.make)
+    c.make(file);
+  else
+    write("input", c.content);
+  s.fileType = c.type;
+  choose(dir.string() + "/", "input", c.type);
+  s.fileType = "mca";
+  EXPECT_EQ(ui.texts(), std::vector<std::string>{
+                            std::string(c.readable ? "hibás spektrumfájl: " : "a spektrumfájl nem olvasható: ") +
+                            file.string() + ": " + c.message});
+  EXPECT_TRUE(snap() == before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, Refused,
+    ::testing::Values(
+        RefusedCase{"Fifo", "mca", "", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+                    "nem közönséges fájl", false},
+        RefusedCase{"FifoAsSpm", "spm", "", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+                    "nem közönséges fájl", false},
+        RefusedCase{"LinkToADevice", "spm", "",
+                    [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, "nem közönséges fájl",
+                    false},
+        RefusedCase{"Folder", "mca", "", [](const fs::path& p) { fs::create_directory(p); },
+                    "ez egy mappa, nem fájl", false},
+        RefusedCase{"XdsInfiniteScale", "xds", "3\n1\n2\n3\n1e999\n0.01\nkeV\nx\n", nullptr,
+                    "az energiaskála nem véges szám (két szám a beütésszámok után)", true},
+        RefusedCase{"AmptekNoCounts", "mca", "<<PMCA SPECTRUM>>\n<<DATA>>\n<<END>>\n", nullptr,
+                    "nincs beütésszám a <<DATA>> és a <<END>> között", true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Reader, MissingFileKeepsEverything) {
   choose(kImport, "small_1024.mca", "mca");

@@ -1,0 +1,120 @@
+// The plumbing every subcommand shares: message boxes on stderr, the
+// subcommand and option registration over CLI11, JSON strings.
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "cli/cli.h"
+
+namespace spk::cli {
+namespace {
+// What the chosen subcommand's action returned.
+int commandStatus = kExitOk;
+}  // namespace
+
+Answer CliUi::message(const std::string& text, Buttons buttons, const std::string&) {
+  ++messages;
+  std::fprintf(stderr, "message: %s\n", text.c_str());
+  return buttons == Buttons::YesNo ? Answer::Yes : Answer::Ok;
+}
+
+std::string CliUi::input(const std::string& prompt, const std::string&) {
+  std::fprintf(stderr, "message: %s\n", prompt.c_str());
+  return {};
+}
+
+CLI::App* addCommand(CLI::App& app, const std::string& name, const char* usage,
+                     std::function<int()> action) {
+  CLI::App* command = app.add_subcommand(name, usage);
+  // The hand-written usage is the whole help: it says what the command
+  // prints and what its exit statuses mean, which a generated list cannot.
+  command->formatter_fn([usage](const CLI::App*, std::string, CLI::AppFormatMode) {
+    return std::string(usage);
+  });
+  command->callback([action = std::move(action)] { commandStatus = action(); });
+  return command;
+}
+
+void addValue(CLI::App* command, const std::string& name, Given& into, const std::string& help) {
+  command->add_option_function<std::string>(
+      name,
+      [&into](const std::string& v) {
+        into.text = v;
+        into.present = true;
+      },
+      help);
+}
+
+void addFile(CLI::App* command, std::string& into) { command->add_option("FILE", into); }
+
+int usageError(const char* name, const char* usage, const std::string& why) {
+  std::fprintf(stderr, "spektrum-cli %s: %s\n%s", name, why.c_str(), usage);
+  return kExitUsage;
+}
+
+int run(CLI::App& app, int argc, char** argv, const char* usage) {
+  if (argc < 2) {
+    std::fputs(usage, stderr);
+    return kExitUsage;
+  }
+  if (std::string_view(argv[1]) == "help") {
+    std::fputs(usage, stdout);
+    return kExitOk;
+  }
+  const std::string first = argv[1];
+  if (first.rfind("-", 0) != 0 && 
+      app.get_subcommands([&first](CLI::App* c) { return c->check_name(first); }).empty()) {
+    std::fprintf(stderr, "spektrum-cli: unknown command '%s'\n%s", first.c_str(), usage);
+    return kExitUsage;
+  }
+  app.formatter_fn([usage](const CLI::App*, std::string, CLI::AppFormatMode) {
+    return std::string(usage);
+  });
+  app.require_subcommand(1);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    // help() of the program hands over to the chosen subcommand.
+    std::fputs(app.help().c_str(), stdout);
+    return kExitOk;
+  } catch (const CLI::CallForVersion& e) {
+    std::printf("%s\n", e.what());
+    return kExitOk;
+  } catch (const CLI::ParseError& e) {
+    // Unknown options, extra arguments, a missing value: the error and the
+    // usage of the command it concerns.
+    const auto chosen = app.get_subcommands();
+    if (chosen.empty())
+      std::fprintf(stderr, "spektrum-cli: %s\n%s", e.what(), usage);
+    else
+      std::fprintf(stderr, "spektrum-cli %s: %s\n%s", chosen.front()->get_name().c_str(), e.what(),
+                   chosen.front()->help().c_str());
+    return kExitUsage;
+  }
+  return commandStatus;
+}
+
+std::string jsonString(std::string_view s) {
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", c);
+          out += buf;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out + "\"";
+}
+
+}  // namespace spk::cli

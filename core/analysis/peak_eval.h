@@ -1,0 +1,50 @@
+#pragma once
+// The main window's one-peak evaluation commands: a fit around a typed energy
+// ("Manual-cal"), a fit of a typed channel range ("Manual-csatona"), and the
+// window of ten sigmas on each side of a known energy that the calibration
+// and analysis commands share.
+#include <optional>
+#include <string>
+
+#include "core/session/session.h"
+
+namespace spk {
+
+// The fit window around energy E under the current calibration: centre
+// c = Int(channelOfEnergy(E)), sigma s = sigmaAt(E) / (aa + 2 cc c) in
+// channels, lo = Int(c - 10 s), hi = Int(c + 10 s).
+struct EnergyWindow {
+  double c = 0;
+  double s = 0;
+  double lo = 0, hi = 0;
+};
+// Nothing when E lies outside the calibrated range: no channel of the store
+// has that energy, or the calibration's slope there is not positive.
+std::optional<EnergyWindow> windowAroundEnergy(const Session& s, double E);
+
+// Queues window 1 around `energia` labelled `fejl` (fit mode displayMode) and
+// fits it with the interactive driver. False, with a message and nothing
+// changed, when the energy lies outside the calibrated range.
+bool egycsucsatenergy(Session& s, float energia, const std::string& fejl);
+
+// Places windows 1..windowCount around their `energy` fields, names them
+// "Manual-1", "Manual-2", ... and fits the first. False, with a message and
+// no fit, when one of the energies lies outside the calibrated range.
+bool tobbcsucsjob(Session& s);
+
+// A typed number: the whole answer (blanks around it allowed) must be one
+// number, with a point or a comma as the decimal mark. Nothing otherwise.
+std::optional<double> typedNumber(const std::string& text);
+
+// Messages of these commands.
+inline constexpr const char* kNoCalibrationLower = "nincs kalibrálva";
+std::string outOfRangeMessage(double E);
+std::string notANumberMessage(const std::string& prompt, const std::string& answer);
+
+namespace form1 {
+
+void egygausfit_Click(Session& s);    // "Manual-cal"
+void egygausnocal_Click(Session& s);  // "Manual-csatona"
+
+}  // namespace form1
+}  // namespace spk

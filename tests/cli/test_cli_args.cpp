@@ -1,0 +1,78 @@
+// The command line's parser: what it refuses (unknown options, extra
+// arguments, unknown commands) and --version.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "spektrum_version.h"
+#include "support/cli_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using spk::test::CliRun;
+
+class CliArgs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("spk_cli_args_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  CliRun run(const std::string& args) { return spk::test::runCli(args, dir / "run"); }
+  fs::path dir;
+};
+
+const std::string kFile = "\"" + std::string(SPEKTRUM_TEST_DATA) + "/fit_peak.spm\"";
+
+TEST_F(CliArgs, UnknownOptionsAndExtraArgumentsAreRefusedWithTheUsage) {
+  const std::string svg = "\"" + (dir / "p.svg").string() + "\"";
+  struct Case {
+    std::string args, usage;
+  } cases[] = {
+      {"read " + kFile + " --mdoe 2", "usage: spektrum-cli read"},
+      {"read " + kFile + " second.spm", "usage: spektrum-cli read"},
+      {"read " + kFile + " -x", "usage: spektrum-cli read"},
+      {"plot " + kFile + " --out " + svg + " --lo 1 --hi 9 --hi2 5", "usage: spektrum-cli plot"},
+      {"plot " + kFile + " --out " + svg + " extra", "usage: spektrum-cli plot"},
+      {"fit " + kFile + " --lo 240 --hi 262 --mdoe 2", "usage: spektrum-cli fit"},
+      {"fit " + kFile + " --lo 240 --hi 262 262", "usage: spektrum-cli fit"},
+      {"fti " + kFile, "usage: spektrum-cli COMMAND"},
+      {"--mdoe read " + kFile, "usage: spektrum-cli "},
+  };
+  for (const Case& c : cases) {
+    const CliRun r = run(c.args);
+    EXPECT_EQ(r.status, 1) << c.args;
+    EXPECT_TRUE(r.out.empty()) << c.args << "\n" << r.out;
+    EXPECT_NE(r.err.find(c.usage), std::string::npos) << c.args << "\n" << r.err;
+  }
+  EXPECT_FALSE(fs::exists(dir / "p.svg"));
+}
+
+TEST_F(CliArgs, VersionComesFromTheBuild) {
+  const CliRun r = run("--version");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, std::string("spektrum-cli ") + SPEKTRUM_VERSION + "\n");
+  EXPECT_FALSE(std::string(SPEKTRUM_VERSION).empty());
+}
+
+TEST_F(CliArgs, HelpOfTheProgramAndOfEachCommand) {
+  for (const std::string cmd : {"--help", "-h", "help"}) {
+    const CliRun r = run(cmd);
+    EXPECT_EQ(r.status, 0) << cmd;
+    EXPECT_EQ(r.out.rfind("usage: spektrum-cli COMMAND", 0), 0u) << cmd << "\n" << r.out;
+  }
+  const CliRun none = run("");
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.err.rfind("usage: spektrum-cli COMMAND", 0), 0u) << none.err;
+  for (const std::string cmd : {"read", "plot", "fit"}) {
+    const CliRun r = run(cmd + " " + kFile + " -h");
+    EXPECT_EQ(r.status, 0) << cmd;
+    EXPECT_EQ(r.out.rfind("usage: spektrum-cli " + cmd, 0), 0u) << r.out;
+  }
+}
+
+}  // namespace

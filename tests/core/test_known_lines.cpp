@@ -1,0 +1,373 @@
+// Calibration from known lines: the table of commands, the scaled windows, the
+// direct methods on synthetic and bundled spectra, the refusals that keep the
+// previous calibration, the stepwise commands through the fit inspection
+// window, "Cézium" and "mutasd".
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/calib/known_lines.h"
+#include "core/fit/calibration.h"
+#include "core/fitview/fitview.h"
+#include "core/io/spectrum_import.h"
+#include "support/fake_ui.h"
+#include "support/synthetic_spectrum.h"
+
+namespace spk {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FakeUi;
+
+double energyOf(const Session& s, double ch) { return s.bb + s.aa * ch + s.cc * (ch * ch); }
+
+struct Previous {
+  double aa, bb, cc;
+  float widthSlope, widthConst;
+};
+Previous previousOf(const Session& s) { return {s.aa, s.bb, s.cc, s.widthSlope, s.widthConst}; }
+void expectUnchanged(const Session& s, const Previous& p) {
+  EXPECT_EQ(s.aa, p.aa);
+  EXPECT_EQ(s.bb, p.bb);
+  EXPECT_EQ(s.cc, p.cc);
+  EXPECT_EQ(s.widthSlope, p.widthSlope);
+  EXPECT_EQ(s.widthConst, p.widthConst);
+}
+
+// ---------------------------------------------------------------- the table
+
+TEST(KnownLineTable, LabelsEnergiesAndWindowsAsTheCommandsUseThem) {
+  struct Row {
+    const char* method;
+    CalStyle style;
+    std::vector<KnownLine> lines;
+  };
+  const Row rows[] = {
+      {"csakuran_Click",
+       CalStyle::Direct2,
+       {{"uránsor 351.9 keV", 351.9, 450, 510}, {"uránsor 609.3 keV", 609.32, 830, 950}}},
+      {"uthcal_Click",
+       CalStyle::Direct2,
+       {{"tórium 2614 keV", 2614.53, 3600, 3990}, {"uránsor 609.3 keV", 609.32, 830, 950}}},
+      {"annk_Click",
+       CalStyle::Direct2,
+       {{"annihiláció 511 keV", 511, 490, 525}, {"kálium  1460.8 keV", 1460.8, 2050, 2250}}},
+      {"europiumst_Click",
+       CalStyle::Direct2,
+       {{"Eu152 344 keV", 344.28, 450, 500}, {"Eu152 1408 keV", 1408, 1950, 2000}}},
+      {"thkecalb",
+       CalStyle::Direct2,
+       {{"tórium 2614 keV", 2614.53, 3600, 3990}, {"kálium  1460.8 keV", 1460.8, 2050, 2250}}},
+      {"uecalb",
+       CalStyle::Direct3,
+       {{"tórium 2614.5 keV", 2614.53, 3600, 3990},
+        {"kálium 1460.8 keV", 1460.8, 2050, 2250},
+        {"uránsor 609.3 keV", 609.32, 820, 950}}},
+      {"thkecal_Click",
+       CalStyle::Stepwise,
+       {{"kalibráció 2614.5 keV", 2614.53, 3600, 3990},
+        {"kalibráció 1460.8 keV", 1460.8, 2050, 2250}}},
+      {"uecal_Click",
+       CalStyle::Stepwise,
+       {{"kalibráció 2614.5 keV", 2614.53, 3600, 3990},
+        {"kalibráció 1460.8 keV", 1460.8, 2050, 2250},
+        {"kalibráció 609.3 keV", 609.32, 830, 950}}},
+  };
+  ASSERT_EQ(std::size(rows), kKnownLineCommands.size());
+  for (const Row& r : rows) {
+    const KnownLineCommand* c = knownLineCommand(r.method);
+    ASSERT_NE(c, nullptr) << r.method;
+    EXPECT_EQ(c->style, r.style) << r.method;
+    ASSERT_EQ(c->lineCount, static_cast<int>(r.lines.size())) << r.method;
+    for (std::size_t k = 0; k < r.lines.size(); ++k) {
+      EXPECT_EQ(std::string(c->lines[k].label), r.lines[k].label) << r.method;
+      EXPECT_EQ(c->lines[k].energy, r.lines[k].energy) << r.method;
+      EXPECT_EQ(c->lines[k].lo, r.lines[k].lo) << r.method;
+      EXPECT_EQ(c->lines[k].hi, r.lines[k].hi) << r.method;
+    }
+  }
+  EXPECT_EQ(knownLineCommand("nincs ilyen"), nullptr);
+}
+
+TEST(KnownLineTable, WindowsScaleWithTheGainRoundedDown) {
+  struct Case {
+    float gain;
+    int nominal, channel;
+  } cases[] = {{1.82f, 3600, 6552}, {1.82f, 3990, 7261}, {1.0f, 830, 830},
+               {0.91022f, 3990, 3631}, {0.5f, 525, 262}};
+  for (const Case& c : cases) EXPECT_EQ(scaledBound(c.gain, c.nominal), c.channel) << c.nominal;
+}
+
+// ---------------------------------------------------------------- direct methods
+
+class DirectCalibration : public ::testing::Test {
+ protected:
+  DirectCalibration() : s(&ui) {
+    test::clearSpectrum(s, 4200);
+    test::addFloor(s, 40);
+    s.displayMode = 0;  // silent fits
+  }
+  FakeUi ui;
+  Session s;
+};
+
+struct DirectCase {
+  const char* method;
+  bool (*run)(Session&);
+};
+
+class DirectMethods : public DirectCalibration, public ::testing::WithParamInterface<DirectCase> {};
+
+// Each line's peak sits a little off the middle of its window; the method
+// must find it and give the line's energy at its channel.
+TEST_P(DirectMethods, PutEveryLineAtItsPeak) {
+  const KnownLineCommand& c = *knownLineCommand(GetParam().method);
+  std::vector<double> centres;
+  for (int k = 0; k < c.lineCount; ++k) {
+    const KnownLine& l = c.lines[static_cast<std::size_t>(k)];
+    centres.push_back((l.lo + l.hi) / 2.0 + 0.3);
+    test::addPeak(s, 2.0e5, 2.0 + 0.001 * l.energy, centres.back());
+  }
+  ASSERT_TRUE(GetParam().run(s)) << (ui.messages.empty() ? "" : ui.texts().front());
+  EXPECT_TRUE(ui.messages.empty());
+  for (int k = 0; k < c.lineCount; ++k) {
+    const KnownLine& l = c.lines[static_cast<std::size_t>(k)];
+    EXPECT_NEAR(energyOf(s, centres[static_cast<std::size_t>(k)]), l.energy, 0.05) << l.label;
+  }
+  if (c.lineCount == 2) {
+    EXPECT_EQ(s.cc, 0.0);
+  }
+  // The width function in channels runs through the first line's sigma.
+  EXPECT_NEAR(sigmaAt(s, c.lines[0].energy), 2.0 + 0.001 * c.lines[0].energy, 0.01);
+  // The common start: whole spectrum, markers hidden.
+  EXPECT_EQ(s.xmin, 0);
+  EXPECT_EQ(s.xmax, s.channelCount);
+  EXPECT_FALSE(s.form1["Line1"].visible);
+  EXPECT_FALSE(s.form1["Line2"].visible);
+  // Silent fits keep nothing in the result table.
+  EXPECT_EQ(s.resultCount, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, DirectMethods,
+                         ::testing::Values(DirectCase{"csakuran_Click", form1::csakuran_Click},
+                                           DirectCase{"uthcal_Click", form1::uthcal_Click},
+                                           DirectCase{"annk_Click", form1::annk_Click},
+                                           DirectCase{"europiumst_Click", form1::europiumst_Click},
+                                           DirectCase{"thkecalb", thkecalb},
+                                           DirectCase{"uecalb", uecalb}),
+                         [](const auto& info) { return std::string(info.param.method); });
+
+// "U" with peaks fitted at channels 300.0 and 519.0 of sigmas 2.0 and 2.6: a
+// gain of 0.6 brings both into the scaled windows (270..306, 498..570).
+TEST_F(DirectCalibration, UraniumPairGivesTheRuleOfTheTwoPoints) {
+  s.gainFactor = 0.6f;
+  test::addPeak(s, 4.0e5, 2.0, 300.0);
+  test::addPeak(s, 4.0e5, 2.6, 519.0);
+  ASSERT_TRUE(form1::csakuran_Click(s));
+  EXPECT_NEAR(s.aa, 257.42 / 219, 2e-6);
+  EXPECT_NEAR(s.bb, 351.9 - 300 * (257.42 / 219), 1e-3);
+  EXPECT_EQ(s.cc, 0.0);
+  EXPECT_NEAR(s.widthSlope, 0.6 / 257.42, 1e-6);
+  EXPECT_NEAR(s.widthConst, 2.0 - 351.9 * (0.6 / 257.42), 2e-4);
+}
+
+// Shown fits: each line is shown and confirmed; the answer is not a stop.
+TEST_F(DirectCalibration, ShownFitsAskForEachLine) {
+  s.displayMode = 1;
+  s.gainFactor = 0.6f;
+  test::addPeak(s, 4.0e5, 2.0, 300.0);
+  test::addPeak(s, 4.0e5, 2.6, 519.0);
+  ui.answers = {Answer::Cancel, Answer::Ok};
+  ASSERT_TRUE(form1::csakuran_Click(s));
+  ASSERT_EQ(ui.messages.size(), 2u);
+  for (const auto& m : ui.messages) EXPECT_EQ(m.buttons, Buttons::OkCancel);
+  EXPECT_EQ(s.resultCount, 0);
+  EXPECT_NEAR(s.aa, 257.42 / 219, 2e-6);
+}
+
+// Cases the rules cannot compute keep the previous calibration and say which
+// line could not be used.
+TEST_F(DirectCalibration, RefusalsKeepThePreviousCalibration) {
+  test::addPeak(s, 2.0e5, 3.0, 880.0);
+  test::addPeak(s, 2.0e5, 3.0, 2100.0);
+  s.aa = 0.7;
+  s.bb = 12;
+  s.cc = 1e-6;
+  s.widthSlope = 0.002f;
+  s.widthConst = 1.5f;
+  const Previous before = previousOf(s);
+
+  struct Case {
+    const char* what;
+    std::function<bool(Session&)> run;
+    const char* named;  // a label the message must name
+  } cases[] = {
+      {"same window twice (p1 = p2)",
+       [](Session& x) { return ecal2p(x, 850, 910, 850, 910, 609.32, 351.9, "egyik", "másik"); },
+       "\"egyik\", \"másik\""},
+      {"same energies (E1 = E2)",
+       [](Session& x) { return ecal2p(x, 850, 910, 2050, 2150, 609.32, 609.32, "egyik", "másik"); },
+       "egyik"},
+      {"thorium window beyond channel 9000",
+       [](Session& x) {
+         x.gainFactor = 2.5f;
+         return form1::uthcal_Click(x);
+       },
+       "tórium 2614 keV"},
+      {"second window refused",
+       [](Session& x) { return ecal2p(x, 850, 910, 2050, 9500, 609.32, 1460.8, "egyik", "másik"); },
+       "\"másik\""},
+  };
+  for (const Case& c : cases) {
+    ui.messages.clear();
+    s.gainFactor = 1.0f;
+    EXPECT_FALSE(c.run(s)) << c.what;
+    expectUnchanged(s, before);
+    ASSERT_FALSE(ui.messages.empty()) << c.what;
+    const std::string last = ui.messages.back().text;
+    EXPECT_NE(last.find(c.named), std::string::npos) << c.what << ": " << last;
+    EXPECT_NE(last.find("a kalibráció nem változott"), std::string::npos) << last;
+  }
+}
+
+// ---------------------------------------------------------------- the bundled example
+
+// The example's scale is E = 27.9 keV + 0.72 keV per channel; each method
+// whose lines it holds recovers that gain within 0.1 %. It has no
+// annihilation line in its window (the 351.9 keV line of the same scale
+// stands there) and no europium, so "K-511" and "Eu152" do not apply.
+TEST(Example, DirectMethodsRecoverTheTrueGain) {
+  const std::string folder = std::string(SPEKTRUM_TEST_DATA) + "/../../examples/";
+  if (!fs::exists(folder + "example.mca")) GTEST_SKIP() << "no example";
+  const DirectCase methods[] = {{"csakuran_Click", form1::csakuran_Click},
+                                {"uthcal_Click", form1::uthcal_Click},
+                                {"thkecalb", thkecalb},
+                                {"uecalb", uecalb}};
+  for (const DirectCase& m : methods) {
+    FakeUi ui;
+    Session s(&ui);
+    s.fileType = "mca";
+    s.displayMode = 0;
+    form1::setText1(s, folder);
+    form1::setText2(s, "example.mca");
+    ASSERT_EQ(s.channelCount, 4097);
+    ASSERT_TRUE(m.run(s)) << m.method;
+    // The local slope at the middle of the scale, for the quadratic too.
+    EXPECT_NEAR((s.aa + 2 * s.cc * 2000) / 0.72, 1.0, 1e-3) << m.method;
+    EXPECT_NEAR(energyOf(s, (1460.8 - 27.9) / 0.72), 1460.8, 1.0) << m.method;
+  }
+}
+
+// ---------------------------------------------------------------- stepwise
+
+class Stepwise : public DirectCalibration {
+ protected:
+  Stepwise() {
+    s.displayMode = 1;
+    // Thorium, potassium and uranium at channels of E = 10 + 0.68 ch.
+    for (double e : {2614.53, 1460.8, 609.32}) test::addPeak(s, 2.0e5, 3.0, (e - 10) / 0.68);
+    s.aa = 0.9;
+    s.bb = 3;
+  }
+};
+
+TEST_F(Stepwise, UThKSetsTheCalibrationOnlyAtTheThirdOK) {
+  const Previous before = previousOf(s);
+  form1::uecal_Click(s);
+  EXPECT_EQ(s.windowCount, 3);
+  EXPECT_EQ(s.peakCalMode, 3);
+  EXPECT_EQ(s.windowIndex, 0);
+  EXPECT_TRUE(s.dialog1.visible);
+  const char* names[] = {"kalibráció 2614.5 keV", "kalibráció 1460.8 keV", "kalibráció 609.3 keV"};
+  for (int k = 1; k <= 3; ++k) {
+    EXPECT_EQ(s.fitWindows[k].name, names[k - 1]);
+    EXPECT_EQ(s.fitWindows[k].fitMode, 3);
+  }
+  EXPECT_EQ(s.fitWindows[3].energy, 609.32f);
+  EXPECT_EQ(s.fitWindows[3].lo, 830);
+
+  dialog1::Command1_Click(s);
+  dialog1::Command1_Click(s);
+  expectUnchanged(s, before);
+  EXPECT_TRUE(s.dialog1.visible);
+  dialog1::Command1_Click(s);
+  EXPECT_FALSE(s.dialog1.visible);
+  EXPECT_TRUE(ui.messages.empty());
+  for (double e : {2614.53, 1460.8, 609.32}) EXPECT_NEAR(energyOf(s, (e - 10) / 0.68), e, 0.05);
+  EXPECT_NEAR(s.aa, 0.68, 1e-4);
+  EXPECT_NEAR(s.cc, 0, 1e-7);
+}
+
+TEST_F(Stepwise, ThKRunsTwoWindowsAndALinearRule) {
+  form1::thkecal_Click(s);
+  EXPECT_EQ(s.windowCount, 2);
+  EXPECT_EQ(s.peakCalMode, 2);
+  dialog1::Command1_Click(s);
+  dialog1::Command1_Click(s);
+  EXPECT_NEAR(s.aa, 0.68, 1e-4);
+  EXPECT_NEAR(s.bb, 10, 0.1);
+  EXPECT_EQ(s.cc, 0.0);
+}
+
+// A window the driver refused leaves no position; the last "O.K." names the
+// line instead of computing with a stale or zero value.
+TEST_F(Stepwise, ARefusedWindowKeepsThePreviousCalibration) {
+  s.gainFactor = 2.5f;  // thorium window 9000..9975: beyond the spectrum
+  const Previous before = previousOf(s);
+  form1::thkecal_Click(s);
+  ASSERT_FALSE(ui.messages.empty());
+  EXPECT_EQ(ui.messages.front().text, "fitgauss hatarai hibasak");
+  dialog1::Command1_Click(s);
+  dialog1::Command1_Click(s);
+  expectUnchanged(s, before);
+  EXPECT_NE(ui.messages.back().text.find("kalibráció 2614.5 keV"), std::string::npos)
+      << ui.messages.back().text;
+}
+
+// ---------------------------------------------------------------- Cézium, mutasd
+
+TEST_F(DirectCalibration, CeziumNeedsACalibration) {
+  struct Case {
+    double aa, bb;
+    bool fits;
+  } cases[] = {{1, 0, false}, {1, 5, true}, {0.5, 0, true}};
+  for (const Case& c : cases) {
+    ui.messages.clear();
+    s.fitWindows[1].name.clear();
+    s.aa = c.aa;
+    s.bb = c.bb;
+    s.widthSlope = 0;
+    s.widthConst = 1.2f;
+    const double xmax = s.xmax = 1234;
+    form1::cster_Click(s);
+    if (c.fits) {
+      EXPECT_EQ(s.fitWindows[1].name, "Cézium 661") << c.aa << "," << c.bb;
+      EXPECT_EQ(s.windowCount, 1);
+      EXPECT_EQ(s.peakCalMode, 0);
+    } else {
+      ASSERT_EQ(ui.messages.size(), 1u);
+      EXPECT_EQ(ui.messages[0].text, "Nincs kalibrálva");
+      EXPECT_TRUE(s.fitWindows[1].name.empty());
+    }
+    EXPECT_EQ(s.xmax, xmax);  // no common start
+    EXPECT_EQ(s.aa, c.aa);
+  }
+}
+
+TEST_F(DirectCalibration, MutasdShowsTheThreeCoefficients) {
+  s.aa = 0.5;
+  s.bb = -1.25;
+  s.cc = 0;
+  form1::mutasd_Click(s);
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].text, "aa=0.5   bb=-1.25   cc=0");
+  EXPECT_EQ(ui.messages[0].buttons, Buttons::Ok);
+  EXPECT_EQ(ui.messages[0].title, "");
+}
+
+}  // namespace
+}  // namespace spk
