@@ -22,6 +22,7 @@
 #include "core/io/spectrum_import.h"
 #include "core/navigation/navigation.h"
 #include "core/plot/spectrum_plot.h"
+#include "core/session/language.h"
 #include "gui/chooser_dialog.h"
 #include "gui/ecal_dialog.h"
 #include "gui/fit_dialog.h"
@@ -359,13 +360,12 @@ void MainWindow::wire() {
   connect(static_cast<QAction*>(controls_.value("progvege")), &QAction::triggered, this,
           [this] { run([](Session& s) { s.progvege_Click(); }); });
 
-  for (int lang = 1; lang <= 7; ++lang) {
-    connect(static_cast<QAction*>(controls_.value(kLanguageItems[lang - 1])), &QAction::triggered,
-            this, [this, lang] { chooseLanguage(lang); });
-  }
-  for (const FlagButton& f : kFlagButtons) {
-    const int lang = static_cast<int>(f.lang);
-    connect(static_cast<QPushButton*>(controls_.value(f.name)), &QPushButton::clicked, this,
+  // Each language from its menu item and from its flag.
+  for (const LanguageChoice& c : kLanguageChoices) {
+    const int lang = c.lang;
+    connect(static_cast<QAction*>(controls_.value(c.menuItem)), &QAction::triggered, this,
+            [this, lang] { chooseLanguage(lang); });
+    connect(static_cast<QPushButton*>(controls_.value(c.flagButton)), &QPushButton::clicked, this,
             [this, lang] { chooseLanguage(lang); });
   }
 
@@ -387,9 +387,7 @@ void MainWindow::wire() {
 }
 
 void MainWindow::chooseLanguage(int lang) {
-  // The caption tables switch the window once the core offers the switch;
-  // until then the flags and menu items only exist.
-  (void)lang;
+  run([lang](Session& s) { form1::applyLanguage(s, lang); });
 }
 
 void MainWindow::run(const std::function<void(Session&)>& handler) {

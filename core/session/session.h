@@ -13,6 +13,7 @@
 #include "core/session/calibration.h"
 #include "core/session/form.h"
 #include "core/session/ui.h"
+#include "core/text/format.h"
 
 namespace spk {
 
@@ -182,6 +183,11 @@ class Services {
   // The analysis job started when the chooser confirms a "*.ana" file; set by
   // whoever provides the job run.
   std::function<void(Session&)> analizis;
+
+  // Number marks of the windows' number patterns: the C marks unless the
+  // desktop program sets its user's locale here. An input of the run, like
+  // the Ui.
+  NumberMarks numberMarks;
 
  private:
   Ui* ui_;
