@@ -36,7 +36,14 @@ Params paramsOf(const FitParams& a) { return {a[1], a[2], a[3], a[4], a[5]}; }
 // so every value is the same to the bit as in a plain loop over gaussModel.
 constexpr int kBlock = 64;
 
-#if defined(__GNUC__)
+// SPK_VECTOR_SUMS: the matrix pass keeps pairs of sums in GCC/Clang vector
+// registers. Without the extension (or with SPEKTRUM_PORTABLE, which CI builds
+// and tests against the plain transcription) the same sums run one by one.
+#if defined(__GNUC__) && !defined(SPK_PORTABLE)
+#define SPK_VECTOR_SUMS 1
+#endif
+
+#if SPK_VECTOR_SUMS
 // Two doubles in one register (GCC/Clang vector extension), lane-wise IEEE.
 typedef double V2 __attribute__((vector_size(16)));
 #endif
@@ -100,7 +107,7 @@ double matrixPass5(const Params& p, const double* x, const double* y, int n, con
   const double c = kSqrtTwoPi * p.a2;
   double t[kBlock], e[kBlock], d2[kBlock], d3[kBlock];
   double chi2 = 0;
-#if defined(__GNUC__)
+#if SPK_VECTOR_SUMS
   V2 r12 = {0, 0}, r34 = {0, 0}, m11_21 = {0, 0}, m31_41 = {0, 0}, m32_42 = {0, 0}, m33_43 = {0, 0},
      m51_52 = {0, 0};
   double r5 = 0, m22 = 0, m53 = 0;
@@ -123,7 +130,7 @@ double matrixPass5(const Params& p, const double* x, const double* y, int n, con
       d2[i] = (t[i] * t[i] - 1) * peak / p.a2;
       d3[i] = t[i] * peak / p.a2;
     }
-#if defined(__GNUC__)
+#if SPK_VECTOR_SUMS
     // Pairs of accumulators share one two-lane register; each lane does
     // exactly the scalar product and sum of its element, in the same order.
     for (int i = 0; i < m; ++i) {
@@ -167,7 +174,7 @@ double matrixPass5(const Params& p, const double* x, const double* y, int n, con
     }
   }
 #endif
-#if defined(__GNUC__)
+#if SPK_VECTOR_SUMS
   const double r1 = r12[0], r2 = r12[1], r3 = r34[0], r4 = r34[1];
   const double m11 = m11_21[0], m21 = m11_21[1], m31 = m31_41[0], m41 = m31_41[1];
   const double m32 = m32_42[0], m42 = m32_42[1], m33 = m33_43[0], m43 = m33_43[1];
