@@ -94,6 +94,7 @@ bool adatbeo(Session& s) {
       break;
   }
   commit(s, o.spectrum);
+  s.spectrumPath = path;
   showWholeSpectrum(s);
   return true;
 }
