@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -24,6 +25,7 @@
 #include "core/navigation/navigation.h"
 #include "core/plot/spectrum_plot.h"
 #include "core/session/language.h"
+#include "gui/about_box.h"
 #include "gui/chooser_dialog.h"
 #include "gui/ecal_dialog.h"
 #include "gui/fit_dialog.h"
@@ -215,6 +217,10 @@ void MainWindow::buildMenus() {
 
   QMenu* helpk = menu("helpk");
   addItem(helpk, "anahelp");
+  // Not a control of the core's window: the box only shows what this build is.
+  QAction* nevjegy = helpk->addAction(QStringLiteral("Névjegy"));
+  nevjegy->setObjectName("nevjegy");
+  connect(nevjegy, &QAction::triggered, this, [this] { makeAboutBox(this)->open(); });
 
   addItem(nullptr, "progvege");
 }
