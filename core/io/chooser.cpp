@@ -334,9 +334,15 @@ void Command3_Click(Session& s) {
 }
 
 std::vector<std::string> listFiles(const Session& s) {
+  return filesMatching(s.chooser.folder, s.chooser.pattern);
+}
+
+}  // namespace chooser
+
+std::vector<std::string> filesMatching(const std::string& folder, const std::string& pattern) {
   std::vector<std::string> names;
   std::error_code ec;
-  fs::directory_iterator it(fs::path(s.chooser.folder), ec);
+  fs::directory_iterator it(fs::path(folder), ec);
   if (ec) return names;
   // Stepped with an error code: a folder that vanishes while listed ends the
   // list instead of throwing.
@@ -344,7 +350,7 @@ std::vector<std::string> listFiles(const Session& s) {
     std::error_code typeEc;
     if (!it->is_regular_file(typeEc)) continue;
     std::string name = it->path().filename().string();
-    if (patternMatches(s.chooser.pattern, name)) names.push_back(std::move(name));
+    if (patternMatches(pattern, name)) names.push_back(std::move(name));
   }
   std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
     const std::string la = lower(a), lb = lower(b);
@@ -352,7 +358,5 @@ std::vector<std::string> listFiles(const Session& s) {
   });
   return names;
 }
-
-}  // namespace chooser
 
 }  // namespace spk
