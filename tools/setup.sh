@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, when missing.
 set -euo pipefail
 pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev libgtest-dev libgmock-dev
-      libbenchmark-dev libgsl-dev libcli11-dev xvfb xauth clang libclang-rt-14-dev
+      libbenchmark-dev libgsl-dev libcli11-dev libpugixml-dev xvfb xauth clang libclang-rt-14-dev
       librsvg2-bin dpkg-dev file desktop-file-utils appstream shared-mime-info libglib2.0-bin
       groff-base bash-completion
       qt6-translations-l10n locales)
