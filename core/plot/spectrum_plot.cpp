@@ -42,19 +42,15 @@ void pic1scaleLog(DisplayList& area, double ym, double x11, double x22) {
 
 namespace form1 {
 namespace {
-// Channels outside the store are drawn as 0 rather than read out of bounds.
-inline std::int32_t at(const std::int32_t* y, long i) {
-  return (i < 0 || i > kMaxChannel) ? 0 : y[i];
-}
-
 // The spectrum and the overlays of channels a..b, each count placed at
 // height yOf(count).
 template <class YOf>
 void drawCurves(Session& s, DisplayList& p, const std::int32_t* y1, long a, long b, YOf yOf) {
   if (b <= a) return;
   p.reserve(static_cast<std::size_t>(b - a + 2) * (1 + s.overlayCount));
-  p.line(static_cast<double>(a), yOf(at(y1, a)), static_cast<double>(a + 1), yOf(at(y1, a + 1)));
-  for (long i = a + 2; i <= b; ++i) p.lineTo(static_cast<double>(i), yOf(at(y1, i)));
+  p.line(static_cast<double>(a), yOf(countOrZero(y1, a)), static_cast<double>(a + 1),
+         yOf(countOrZero(y1, a + 1)));
+  for (long i = a + 2; i <= b; ++i) p.lineTo(static_cast<double>(i), yOf(countOrZero(y1, i)));
   const int slots = std::min(s.overlayCount, kOverlaySlots);
   for (int k = 1; k <= slots; ++k) {
     const double div = s.overlayScale[k];
@@ -74,7 +70,7 @@ void rajzpic1(Session& s, double yysc, const std::int32_t* y1, double x11, doubl
   const long b = static_cast<long>(Int(x22));
   double m = 0;
   for (long i = a; i <= b; ++i)
-    if (at(y1, i) > m) m = at(y1, i);
+    if (countOrZero(y1, i) > m) m = countOrZero(y1, i);
   float ym = static_cast<float>(Int(m / yysc));
   if (!(ym >= 1)) ym = 1;  // also catches a NaN from a zero divisor
   s.ymax = ym;
