@@ -98,15 +98,13 @@ TEST(Axes, NiceStepsAndLabels) {
 }
 
 // A session showing a falling spectrum of 4096 channels.
-spk::Session spectrumSession() {
-  spk::Session s;
+void showSpectrum(spk::Session& s) {
   for (int ch = 0; ch <= 4096; ++ch)
     s.spectrumCounts[ch] = static_cast<std::int32_t>(50000 * std::exp(-ch / 700.0));
   s.spectrumCounts[1200] = 0;
   s.channelCount = 4096;
   s.xmin = 0;
   s.xmax = 4096;
-  return s;
 }
 
 struct Label {
@@ -145,7 +143,8 @@ bool sameList(const spk::DisplayList& a, const spk::DisplayList& b) {
 }
 
 TEST(Axes, MainPlotHasChannelAndCountAxesBesideItsOwnList) {
-  spk::Session s = spectrumSession();
+  spk::Session s;
+  showSpectrum(s);
   spk::form1::rajzolfgv(s);
   const spk::PlotAxes& a = s.picture1Axes;
   // The plot keeps its own list: zero line, then one polyline of 4097 points.
@@ -176,7 +175,8 @@ TEST(Axes, MainPlotHasChannelAndCountAxesBesideItsOwnList) {
 }
 
 TEST(Axes, ACalibrationOfOneAndZeroLeavesTheAxesAsTheyAre) {
-  spk::Session s = spectrumSession();
+  spk::Session s;
+  showSpectrum(s);
   spk::form1::rajzolfgv(s);
   const spk::DisplayList plain = s.picture1Axes.list;
   s.aa = 0.5;
@@ -190,7 +190,8 @@ TEST(Axes, ACalibrationOfOneAndZeroLeavesTheAxesAsTheyAre) {
 }
 
 TEST(Axes, EnergyAxisPutsEachEnergyAtItsCalibratedChannel) {
-  spk::Session s = spectrumSession();
+  spk::Session s;
+  showSpectrum(s);
   s.aa = 0.4;
   s.bb = -2.5;
   s.cc = 2e-5;
@@ -223,7 +224,8 @@ TEST(Axes, EnergyAxisPutsEachEnergyAtItsCalibratedChannel) {
 }
 
 TEST(Axes, DecimalsUseTheUsersDecimalMark) {
-  spk::Session s = spectrumSession();
+  spk::Session s;
+  showSpectrum(s);
   s.numberMarks.decimal = ",";
   s.aa = 0.01;  // 0..41 keV over the spectrum: steps of 0.5 keV or finer in a narrow range
   s.xmin = 100;
@@ -271,7 +273,8 @@ TEST(Axes, LabelsNeverOverlapAtAnySize) {
     for (double aa : {1.0, 0.37, 2.9})
       for (const spk::AxesFrame& f : frames) {
         SCOPED_TRACE(std::to_string(f.width) + (log ? " log " : " linear ") + std::to_string(aa));
-        spk::Session s = spectrumSession();
+        spk::Session s;
+  showSpectrum(s);
         s.picture1Axes.frame = f;
         s.aa = aa;
         s.logScale = log;
@@ -285,7 +288,9 @@ TEST(Axes, LabelsNeverOverlapAtAnySize) {
 }
 
 TEST(LogScale, OffLeavesThePlotAsItWas) {
-  spk::Session a = spectrumSession(), b = spectrumSession();
+  spk::Session a, b;
+  showSpectrum(a);
+  showSpectrum(b);
   spk::form1::rajzolfgv(a);
   spk::form1::setLogScale(b, true);
   spk::form1::setLogScale(b, false);
@@ -295,7 +300,8 @@ TEST(LogScale, OffLeavesThePlotAsItWas) {
 }
 
 TEST(LogScale, CountsAreDrawnAsDecadesWithZeroOnTheFloor) {
-  spk::Session s = spectrumSession();
+  spk::Session s;
+  showSpectrum(s);
   spk::form1::setLogScale(s, true);
   EXPECT_TRUE(s.logScale);
   EXPECT_EQ(s.form1.caption("Label6"), "50000");  // ymax is still counts
@@ -330,7 +336,8 @@ TEST(LogScale, CountsAreDrawnAsDecadesWithZeroOnTheFloor) {
 }
 
 TEST(Axes, FitWindowHasItsOwnAxes) {
-  spk::Session s = spectrumSession();
+  spk::Session s;
+  showSpectrum(s);
   s.fitPar[2] = 3;
   s.fitPar[3] = 520;
   spk::dialog1::rajzpic1(s, 500, 540, 1, s.spectrumCounts.data());
@@ -341,7 +348,8 @@ TEST(Axes, FitWindowHasItsOwnAxes) {
 }
 
 TEST(Svg, FramedPictureHoldsTheAxesAndClipsThePlot) {
-  spk::Session s = spectrumSession();
+  spk::Session s;
+  showSpectrum(s);
   spk::form1::setLogScale(s, true);
   spk::form1::Form_DblClick(s);  // markers shown
   const std::string svg = spk::picture1FramedSvg(s);

@@ -8,14 +8,12 @@
 
 namespace {
 
-spk::Session withRange(double lo, double hi, int channels = 1000) {
-  spk::Session s;
+void withRange(spk::Session& s, double lo, double hi, int channels = 1000) {
   s.channelCount = channels;
   for (int ch = 0; ch <= channels; ++ch) s.spectrumCounts[ch] = ch % 50;
   s.xmin = lo;
   s.xmax = hi;
   spk::form1::rajzolfgv(s);
-  return s;
 }
 
 TEST(MouseZoom, WheelZoomsAroundTheMouseChannel) {
@@ -39,7 +37,8 @@ TEST(MouseZoom, WheelZoomsAroundTheMouseChannel) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    spk::Session s = withRange(c.lo, c.hi);
+    spk::Session s;
+    withRange(s, c.lo, c.hi);
     spk::form1::Picture1_Wheel(s, c.x, c.notches);
     EXPECT_EQ(s.xmin, c.wantLo);
     EXPECT_EQ(s.xmax, c.wantHi);
@@ -48,7 +47,8 @@ TEST(MouseZoom, WheelZoomsAroundTheMouseChannel) {
 }
 
 TEST(MouseZoom, WheelKeepsTheVerticalZoomAndNeedsASpectrum) {
-  spk::Session s = withRange(0, 1000);
+  spk::Session s;
+    withRange(s, 0, 1000);
   s.yZoom = 4;
   spk::form1::Picture1_Wheel(s, 500, 1);
   EXPECT_EQ(s.yZoom, 4);
@@ -74,7 +74,8 @@ TEST(MouseZoom, MiddleDragPansByWholeChannelsWithinTheSpectrum) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    spk::Session s = withRange(c.lo, c.hi);
+    spk::Session s;
+    withRange(s, c.lo, c.hi);
     spk::form1::Picture1_Pan(s, c.grabbed, c.x);
     EXPECT_EQ(s.xmin, c.wantLo);
     EXPECT_EQ(s.xmax, c.wantHi);
@@ -82,7 +83,8 @@ TEST(MouseZoom, MiddleDragPansByWholeChannelsWithinTheSpectrum) {
 }
 
 TEST(MouseZoom, TheButtonsKeepTheirMeaningAfterTheMouse) {
-  spk::Session s = withRange(0, 1000);
+  spk::Session s;
+    withRange(s, 0, 1000);
   spk::form1::Picture1_Wheel(s, 500, 3);
   spk::form1::Picture1_Pan(s, 500, 400);
   spk::form1::Command2_Click(s);  // "Teljes spektrum"
