@@ -48,11 +48,9 @@ int main(int argc, char* argv[]) {
 
   const QStringList args = QApplication::arguments();
   if (args.size() > 1) {
-    // As if the folder and the name had been typed into the two boxes: the
-    // change of the name reads the file.
-    const QFileInfo file(args.at(1));
-    spk::form1::setText1(session, (file.absolutePath() + "/").toStdString());
-    spk::form1::setText2(session, file.fileName().toStdString());
+    // The type from the extension, then the folder and the name into the two
+    // boxes, whose change reads the file.
+    spk::form1::openFile(session, QFileInfo(args.at(1)).absoluteFilePath().toStdString());
     window.refresh("Form1");
   }
   if (session.ended) return 0;

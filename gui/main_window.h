@@ -65,6 +65,7 @@ class MainWindow : public QMainWindow {
   FitDialog* fitDialog_ = nullptr;
   bool buildingChooser_ = false;
   bool buildingFitDialog_ = false;
+  bool text2Typed_ = false;  // Text2 holds a name typed but not yet read
   QHash<QString, QObject*> controls_;  // every control of the model by object name
   std::map<std::string, std::function<void()>> windows_;
 };

@@ -3,6 +3,7 @@
 #include "core/io/spectrum_import.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -24,6 +25,15 @@ void clearFitResults(Session& s) {
     // Entry 10 (sigma in keV) stays: the next fit overwrites it anyway.
   }
   s.resultCount = 0;
+}
+
+std::string spectrumTypeOfName(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  const std::size_t slash = name.rfind('/');
+  if (dot == std::string_view::npos || (slash != std::string_view::npos && slash > dot)) return "mca";
+  std::string ext(name.substr(dot + 1));
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext == "spm" || ext == "xds" ? ext : "mca";
 }
 
 namespace form1 {
@@ -92,6 +102,9 @@ bool adatbeo(Session& s) {
     return false;
   }
   commit(s, o.spectrum);
+  std::string folder = s.form1["Text1"].caption;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  s.chooser.spectrumFolder = folder;
   showWholeSpectrum(s);
   return true;
 }
@@ -108,6 +121,17 @@ void setText2(Session& s, const std::string& text) {
   s.form1["Text2"].caption = text;
   s.notify("Form1");
   adatbeo(s);
+}
+
+void typeText2(Session& s, const std::string& text) { s.form1["Text2"].caption = text; }
+
+void openFile(Session& s, const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  s.fileType = spectrumTypeOfName(name);
+  setText1(s, folder);
+  setText2(s, name);
 }
 
 void nfsc_Click(Session& s) {

@@ -123,6 +123,37 @@ TEST_F(ChooserTest, OpeningOverASpectrumWithOkResetsThePeakListCounter) {
   EXPECT_EQ(s.peakListCounter, 0);
 }
 
+// A spectrum opened by name (the program's argument) takes its type from the
+// extension, and the chooser then opens in its folder; a folder chosen in the
+// chooser afterwards ("Saját mappa") wins over it.
+TEST_F(ChooserTest, OpeningFollowsASpectrumReadFromElsewhere) {
+  const fs::path spm = makeSpm(tmp / "mérések", "minta.spm");
+  fs::create_directories(tmp / "sajat");
+  form1::openFile(s, spm.string());
+  EXPECT_TRUE(ui.messages.empty()) << ui.texts().front();  // not "nem ismert fajltípus"
+  EXPECT_EQ(s.fileType, "spm");
+  EXPECT_EQ(s.channelCount, 8);
+  EXPECT_EQ(s.chooser.folder, (tmp / "home").string());
+
+  form1::adatbe_Click(s);
+  EXPECT_EQ(s.chooser.folder, (tmp / "mérések").string());
+  EXPECT_EQ(chooser::listFiles(s), std::vector<std::string>{});  // the pattern is still *.mca
+  chooser::CancelButton_Click(s);
+
+  writeFile(mappanev(), "/\n" + (tmp / "sajat").string() + "\n");
+  form1::Command11_Click(s);
+  form1::adatbe_Click(s);
+  EXPECT_EQ(s.chooser.folder, (tmp / "sajat").string());
+}
+
+TEST_F(ChooserTest, FileListHoldsFilesOnly) {
+  makeSpm(tmp / "d", "a.spm");
+  fs::create_directories(tmp / "d" / "mappa.spm");
+  ASSERT_TRUE(chooser::Dir1_Change(s, (tmp / "d").string()));
+  chooser::Combo1_Click(s, 0);  // *.spm
+  EXPECT_EQ(chooser::listFiles(s), std::vector<std::string>{"a.spm"});
+}
+
 // ---- start-up, activation and the type list
 
 TEST_F(ChooserTest, StartsWithTheMcaTypeAtTheHomeFolder) {
