@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (pattern.size() > 64) pattern = pattern.substr(0, 64);  // patterns are short in practice
 
   spk::NumberMarks marks;
-  if (flags & 1) marks = {',', '.'};
+  if (flags & 1) marks = {",", ".", "\3"};
+  if (flags & 2) marks = {",", "\u202f", "\3\2"};
   (void)spk::Format(v, pattern, marks);
   (void)spk::Format(v, pattern);
 

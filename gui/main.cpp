@@ -4,13 +4,16 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <cstdio>
+#include <clocale>
 #include <cstdlib>
 
 #include "core/io/spectrum_import.h"
 #include "core/session/platform.h"
 #include "core/session/session.h"
+#include "core/text/locale_marks.h"
 #include "gui/main_window.h"
 #include "gui/qt_ui.h"
+#include "gui/translations.h"
 
 namespace {
 
@@ -35,6 +38,12 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("spektrum");
   QApplication::setApplicationDisplayName("Spektrum");
+  // Qt has set the C library's locale from the environment. The windows'
+  // number patterns take the user's marks explicitly (below); the C library
+  // itself keeps the C marks, so that no conversion of the core depends on them.
+  std::setlocale(LC_NUMERIC, "C");
+  // The messages are Hungarian: so are the buttons of their boxes.
+  spk::gui::installBaseTranslation(&app);
 
   spk::platform::setProgramFolder(QApplication::applicationDirPath().toStdString());
   const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
@@ -42,6 +51,7 @@ int main(int argc, char* argv[]) {
 
   spk::gui::QtUi ui;
   spk::Session session(&ui);
+  session.numberMarks = spk::numberMarksOf(spk::numericLocaleName());
   spk::gui::MainWindow window(session);
   ui.setMainWindow(&window);
   window.show();

@@ -15,11 +15,16 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "core/analysis/peak_eval.h"
+#include "core/calib/ecalbox.h"
+#include "core/calib/known_lines.h"
 #include "core/io/chooser.h"
 #include "core/io/spectrum_import.h"
 #include "core/navigation/navigation.h"
 #include "core/plot/spectrum_plot.h"
+#include "core/session/language.h"
 #include "gui/chooser_dialog.h"
+#include "gui/ecal_dialog.h"
 #include "gui/fit_dialog.h"
 #include "gui/flags.h"
 #include "gui/plot_widget.h"
@@ -101,6 +106,17 @@ constexpr ButtonHandler kMenuItems[] = {
     {"adatbe", form1::adatbe_Click},
     {"ohfilebe", form1::ohfilebe_Click},
     {"nfsc", form1::nfsc_Click},
+    {"linpar", form1::linpar_Click},
+    {"uecal", form1::uecal_Click},
+    {"uthcal", [](Session& s) { form1::uthcal_Click(s); }},
+    {"csakuran", [](Session& s) { form1::csakuran_Click(s); }},
+    {"thkecal", form1::thkecal_Click},
+    {"annk", [](Session& s) { form1::annk_Click(s); }},
+    {"europiumst", [](Session& s) { form1::europiumst_Click(s); }},
+    {"mutasd", form1::mutasd_Click},
+    {"cster", form1::cster_Click},
+    {"egygausfit", form1::egygausfit_Click},
+    {"egygausnocal", form1::egygausnocal_Click},
 };
 
 }  // namespace
@@ -115,6 +131,9 @@ MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent),
   });
   registerWindow("Dialog1", [this] {
     if (FitDialog* d = fitDialog()) d->syncFromModel();
+  });
+  registerWindow("ecalbox", [this] {
+    if (EcalDialog* d = ecalDialog()) d->syncFromModel();
   });
   resize(1200, 800);
   syncForm1();
@@ -333,16 +352,20 @@ void MainWindow::wire() {
     connect(static_cast<QAction*>(controls_.value(m.name)), &QAction::triggered, this,
             [this, h] { run(h); });
   }
+  connect(static_cast<QAction*>(controls_.value("alt2")), &QAction::triggered, this, [this] {
+    run([this](Session& s) {
+      if (EcalDialog* d = ecalDialog()) ecalbox::alt2_Click(s, d->model());
+    });
+  });
   connect(static_cast<QAction*>(controls_.value("progvege")), &QAction::triggered, this,
           [this] { run([](Session& s) { s.progvege_Click(); }); });
 
-  for (int lang = 1; lang <= 7; ++lang) {
-    connect(static_cast<QAction*>(controls_.value(kLanguageItems[lang - 1])), &QAction::triggered,
-            this, [this, lang] { chooseLanguage(lang); });
-  }
-  for (const FlagButton& f : kFlagButtons) {
-    const int lang = static_cast<int>(f.lang);
-    connect(static_cast<QPushButton*>(controls_.value(f.name)), &QPushButton::clicked, this,
+  // Each language from its menu item and from its flag.
+  for (const LanguageChoice& c : kLanguageChoices) {
+    const int lang = c.lang;
+    connect(static_cast<QAction*>(controls_.value(c.menuItem)), &QAction::triggered, this,
+            [this, lang] { chooseLanguage(lang); });
+    connect(static_cast<QPushButton*>(controls_.value(c.flagButton)), &QPushButton::clicked, this,
             [this, lang] { chooseLanguage(lang); });
   }
 
@@ -373,9 +396,7 @@ void MainWindow::wire() {
 }
 
 void MainWindow::chooseLanguage(int lang) {
-  // The caption tables switch the window once the core offers the switch;
-  // until then the flags and menu items only exist.
-  (void)lang;
+  run([lang](Session& s) { form1::applyLanguage(s, lang); });
 }
 
 void MainWindow::run(const std::function<void(Session&)>& handler) {
@@ -409,6 +430,15 @@ FitDialog* MainWindow::fitDialog() {
     buildingFitDialog_ = false;
   }
   return fitDialog_;
+}
+
+EcalDialog* MainWindow::ecalDialog() {
+  if (!ecalDialog_ && !buildingEcalDialog_) {
+    buildingEcalDialog_ = true;
+    ecalDialog_ = new EcalDialog(s_, this);
+    buildingEcalDialog_ = false;
+  }
+  return ecalDialog_;
 }
 
 void MainWindow::refresh(const std::string& window) {

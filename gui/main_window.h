@@ -20,6 +20,7 @@ class QPushButton;
 namespace spk::gui {
 
 class ChooserDialog;
+class EcalDialog;
 class FitDialog;
 class PlotWidget;
 
@@ -39,6 +40,7 @@ class MainWindow : public QMainWindow {
   // The single instances, created on first use; null while being created.
   ChooserDialog* chooserDialog();
   FitDialog* fitDialog();
+  EcalDialog* ecalDialog();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -66,6 +68,8 @@ class MainWindow : public QMainWindow {
   bool buildingChooser_ = false;
   bool buildingFitDialog_ = false;
   bool text2Typed_ = false;  // Text2 holds a name typed but not yet read
+  EcalDialog* ecalDialog_ = nullptr;
+  bool buildingEcalDialog_ = false;
   QHash<QString, QObject*> controls_;  // every control of the model by object name
   std::map<std::string, std::function<void()>> windows_;
 };

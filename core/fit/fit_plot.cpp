@@ -47,7 +47,7 @@ void rajzpic1(Session& s, int x11, int x22, double yysc, const std::int32_t* y1)
   s.ymax = ym;             // shared with the main plot, as the other drawings do
 
   FormModel& d = s.dialog1;
-  d.setCaption("Label6", Format(s.ymax, "#####0"));
+  d.setCaption("Label6", Format(s.ymax, "#####0", s.numberMarks));
   d.setCaption("Label1", generalFormat(x11));
   d.setCaption("Label2", generalFormat(x22));
 
@@ -81,17 +81,17 @@ void setResultLabels(Session& s, const ResultTexts& r) {
   ensureCreated(s);
   FormModel& d = s.dialog1;
   const double energy = s.bb + s.aa * r.centroid + s.cc * r.centroid * r.centroid;
-  d.setCaption("Label7", "Ter= " + Format(r.area, "########00.0"));
-  d.setCaption("Label11", "Hiba-ter " + Format(r.areaErr, "########0.00"));
-  d.setCaption("Label5", "Sig= " + Format(r.sigma, "###0.000") + "#");
-  d.setCaption("Label3", "Pos= " + Format(r.centroid, "####0.00"));
-  d.setCaption("Label12", "Energia= " + Format(energy, "####0.00") + " keV");
+  d.setCaption("Label7", "Ter= " + Format(r.area, "########00.0", s.numberMarks));
+  d.setCaption("Label11", "Hiba-ter " + Format(r.areaErr, "########0.00", s.numberMarks));
+  d.setCaption("Label5", "Sig= " + Format(r.sigma, "###0.000", s.numberMarks) + "#");
+  d.setCaption("Label3", "Pos= " + Format(r.centroid, "####0.00", s.numberMarks));
+  d.setCaption("Label12", "Energia= " + Format(energy, "####0.00", s.numberMarks) + " keV");
   d.setCaption("Label8", stopText(s, r.status));
   d.setCaption("Label4", r.name);
-  d.setCaption("Label9", "chi2= " + Format(r.redChi2, "######0.000"));
+  d.setCaption("Label9", "chi2= " + Format(r.redChi2, "######0.000", s.numberMarks));
   d.setCaption("Label10", generalFormat(r.iterations));
-  d.setCaption("Label13", "STer= " + Format(r.netArea, "########00.0"));
-  d.setCaption("Label14", "Ster-h " + Format(r.netAreaErr, "########0.00"));
+  d.setCaption("Label13", "STer= " + Format(r.netArea, "########00.0", s.numberMarks));
+  d.setCaption("Label14", "Ster-h " + Format(r.netAreaErr, "########0.00", s.numberMarks));
   d["Command8"].enabled = true;
   s.notify("Dialog1");
 }

@@ -146,9 +146,9 @@ void Picture1_MouseMove(Session& s, int /*button*/, double x, double /*y*/) {
   if (!(c >= 1)) c = 1;
   if (c > s.channelCount) c = s.channelCount;
   if (c < 0) c = 0;  // no spectrum read yet
-  s.form1["Label7"].caption = Format(c, "######0");
-  s.form1["Label4"].caption = Format(s.bb + s.aa * c + s.cc * (c * c), "###0.00");
-  s.form1["Label5"].caption = Format(countsAt(s, c), "######0");
+  s.form1["Label7"].caption = Format(c, "######0", s.numberMarks);
+  s.form1["Label4"].caption = Format(s.bb + s.aa * c + s.cc * (c * c), "###0.00", s.numberMarks);
+  s.form1["Label5"].caption = Format(countsAt(s, c), "######0", s.numberMarks);
   s.notify("Form1");
 }
 
@@ -174,8 +174,8 @@ void Picture1_MouseDown(Session& s, int button, double x, double /*y*/) {
     s.marker1 = s.line1X;
     s.marker2 = s.line2X;
   }
-  s.form1["Label1"].caption = Format(s.marker1, "###0,00");
-  s.form1["Label2"].caption = Format(s.marker2, "###0,00");
+  s.form1["Label1"].caption = Format(s.marker1, "###0,00", s.numberMarks);
+  s.form1["Label2"].caption = Format(s.marker2, "###0,00", s.numberMarks);
   s.notify("Form1");
 }
 

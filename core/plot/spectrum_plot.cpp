@@ -39,7 +39,7 @@ void rajzpic1(Session& s, double yysc, const std::int32_t* y1, double x11, doubl
   float ym = static_cast<float>(Int(m / yysc));
   if (!(ym >= 1)) ym = 1;  // also catches a NaN from a zero divisor
   s.ymax = ym;
-  s.form1["Label6"].caption = Format(s.ymax, "#####0");
+  s.form1["Label6"].caption = Format(s.ymax, "#####0", s.numberMarks);
   pic1scale(s.picture1, s.ymax, x11, x22);
 
   DisplayList& p = s.picture1;

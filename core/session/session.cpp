@@ -12,10 +12,12 @@ void Session::setUi(Ui* ui) { ui_ = ui ? ui : &silent_; }
 void Session::reset() {
   Ui* keep = ui_;
   auto keepAnalizis = std::move(analizis);
+  NumberMarks keepMarks = std::move(numberMarks);
   // All storage starts zeroed; the start-up sequence then sets its values.
   *this = Session(Uninitialised{});
   ui_ = keep;
   analizis = std::move(keepAnalizis);
+  numberMarks = std::move(keepMarks);
 
   spectrumCounts.assign(kMaxChannel + 1, 0);
   overlaySpectraStore.assign(static_cast<std::size_t>(kOverlaySlots + 1) * (kMaxChannel + 1), 0);

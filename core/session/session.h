@@ -12,6 +12,7 @@
 #include "core/draw/display_list.h"
 #include "core/session/form.h"
 #include "core/session/ui.h"
+#include "core/text/format.h"
 
 namespace spk {
 
@@ -131,6 +132,11 @@ class Session {
   // ---- peak list file of the fit inspection window
   std::int16_t peakListCounter = 0;
   std::string lastPeakListName;
+
+  // ---- number marks of the windows' number patterns: the C marks unless
+  // the desktop program sets its user's locale here. An input of the run,
+  // like the Ui: reset() keeps it.
+  NumberMarks numberMarks;
 
   // ---- language
   std::int16_t langIndex = 1;

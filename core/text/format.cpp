@@ -2,19 +2,16 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace spk {
 
-NumberMarks& localeMarks() {
-  static NumberMarks marks;
-  return marks;
-}
-
-std::string Format(double v, std::string_view pattern) { return Format(v, pattern, localeMarks()); }
+std::string Format(double v, std::string_view pattern) { return Format(v, pattern, NumberMarks{}); }
 
 namespace {
 
@@ -102,11 +99,30 @@ Decimal roundSignificant(const Decimal& d, int sig) {
 
 bool isDigitPlace(char c) { return c == '0' || c == '#'; }
 
-std::string group(const std::string& digits, char mark) {
+// Digits with the group mark inserted by the grouping sizes (LC_NUMERIC
+// rules: from the right, the last size repeating, a size <= 0 or CHAR_MAX
+// ending the grouping).
+std::string group(const std::string& digits, const NumberMarks& marks) {
+  if (marks.group.empty() || marks.grouping.empty()) return digits;
+  std::vector<std::size_t> cuts;  // digit counts from the right where a mark goes
+  std::size_t pos = 0;
+  std::size_t k = 0;
+  int size = 0;
+  while (true) {
+    if (k < marks.grouping.size()) {
+      const int g = static_cast<signed char>(marks.grouping[k]);
+      if (g <= 0 || g == CHAR_MAX) break;
+      size = g;
+      ++k;
+    }
+    pos += static_cast<std::size_t>(size);
+    if (pos >= digits.size()) break;
+    cuts.push_back(pos);
+  }
   std::string out;
   const std::size_t n = digits.size();
   for (std::size_t i = 0; i < n; ++i) {
-    if (i > 0 && (n - i) % 3 == 0) out += mark;
+    if (i > 0 && std::find(cuts.begin(), cuts.end(), n - i) != cuts.end()) out += marks.group;
     out += digits[i];
   }
   return out;
@@ -201,7 +217,7 @@ int countPlaces(const std::string& s) {
 
 // Shown fraction digits: all places, then trailing zeros removed as far as
 // the places are '#'.
-std::string fillFraction(const Pattern& pt, std::string frac, NumberMarks marks) {
+std::string fillFraction(const Pattern& pt, std::string frac, const NumberMarks& marks) {
   int lastZero = 0;
   int k = 0;
   for (char c : pt.fracSeq) {
@@ -225,18 +241,18 @@ std::string fillFraction(const Pattern& pt, std::string frac, NumberMarks marks)
   return out;
 }
 
-std::string fillInteger(const Pattern& pt, std::string digits, NumberMarks marks) {
+std::string fillInteger(const Pattern& pt, std::string digits, const NumberMarks& marks) {
   // At least as many digits as there are places from the first '0' on.
   const auto z = pt.intPlaces.find('0');
   const std::size_t minDigits = z == std::string::npos ? 0 : pt.intPlaces.size() - z;
   if (digits.size() < minDigits) digits.insert(0, minDigits - digits.size(), '0');
-  if (pt.grouping) digits = group(digits, marks.group);
+  if (pt.grouping) digits = group(digits, marks);
   return digits + pt.intLits;
 }
 
 }  // namespace
 
-std::string Format(double v, std::string_view pattern, NumberMarks marks) {
+std::string Format(double v, std::string_view pattern, const NumberMarks& marks) {
   if (std::isnan(v)) return "NaN";
   if (std::isinf(v)) return v < 0 ? "-Inf" : "Inf";
   const Pattern pt = parse(pattern);
@@ -311,6 +327,19 @@ std::string general(T v) {
 
 std::string generalFormat(double v) { return general(v); }
 std::string generalFormat(float v) { return general(v); }
+namespace {
+std::string withDecimalMark(std::string text, const NumberMarks& marks) {
+  const auto p = text.find('.');
+  if (p != std::string::npos) text.replace(p, 1, marks.decimal);
+  return text;
+}
+}  // namespace
+std::string generalFormat(double v, const NumberMarks& marks) {
+  return withDecimalMark(general(v), marks);
+}
+std::string generalFormat(float v, const NumberMarks& marks) {
+  return withDecimalMark(general(v), marks);
+}
 std::string generalFormatInteger(long long v) { return std::to_string(v); }
 std::string generalFormatUnsigned(unsigned long long v) { return std::to_string(v); }
 

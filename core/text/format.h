@@ -10,25 +10,32 @@
 
 namespace spk {
 
+// The marks a pattern's "." and "," stand for. The desktop program takes
+// them from the user's locale (LC_NUMERIC, see locale_marks.h); files, JSON
+// and the command line use the marks of the C locale, the default here.
 struct NumberMarks {
-  char decimal = '.';
-  char group = ',';
+  std::string decimal = ".";
+  std::string group = ",";
+  // Sizes of the digit groups, from the decimal mark leftwards, as LC_NUMERIC
+  // gives them: one char per size, the last size repeats, a size of 0 or
+  // below (or CHAR_MAX) ends the grouping. Empty: no grouping at all.
+  std::string grouping = "\3";
 };
 
-// Marks of the user's locale used by patterns ("." and ","). Defaults to '.'
-// and ','; the program may set them from the locale at start.
-NumberMarks& localeMarks();
-
-// Format(v, pattern) with the locale's marks.
+// Format(v, pattern) with the marks of the C locale.
 std::string Format(double v, std::string_view pattern);
-// Same with explicit marks (result files use '.').
-std::string Format(double v, std::string_view pattern, NumberMarks marks);
+// Format(v, pattern) with the given marks (a window's numbers: the session's).
+std::string Format(double v, std::string_view pattern, const NumberMarks& marks);
 
 // General number format: the shortest text that reads back to the same value
 // (as a double), without exponent for ordinary magnitudes; '.' as decimal mark.
 std::string generalFormat(double v);
 // The same for a value stored as a 32-bit float (shortest form of the float).
 std::string generalFormat(float v);
+// The general format with the given decimal mark (numbers a window shows in
+// a box that reads them back with the same mark).
+std::string generalFormat(double v, const NumberMarks& marks);
+std::string generalFormat(float v, const NumberMarks& marks);
 // Whole numbers in plain digits (a 16-bit channel reads "512", not "512.0").
 // Ordinary magnitudes read "0.5", "-1.25", "1460.8"; beyond 1E+15 and below
 // 1E-05 the exponent form "1E+20", "1.5E-07" is used.

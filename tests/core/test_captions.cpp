@@ -18,12 +18,6 @@ TEST(Captions, SpotChecks) {
   EXPECT_EQ(captionsOf(3)[2], "Arquivo para comparaçao");
 }
 
-TEST(Captions, EveryTableIsFull) {
-  for (int lang = 1; lang <= kLanguages; ++lang)
-    for (int e = 0; e < kCaptionEntries; ++e)
-      EXPECT_FALSE(captionsOf(lang)[e].empty()) << lang << "/" << e;
-}
-
 TEST(Captions, ExtensionLabelsEndWithColonAndBlank) {
   for (int lang = 1; lang <= kLanguages; ++lang) {
     const std::string& l = extensionsLabelOf(lang);

@@ -173,16 +173,12 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{1000, "######0  ", "1000  "}, FormatCase{12345.678, "0.00E+00", "1.23E+04"},
         FormatCase{-1e307, "0%", "-Inf"}, FormatCase{1e307, "##0.00%", "Inf"}));
 
-TEST(Format, LocaleMarksFollowThePattern) {
-  const NumberMarks de{',', '.'};
+TEST(Format, MarksFollowThePattern) {
+  const NumberMarks de{",", ".", "\3"};
   EXPECT_EQ(Format(608.456, "###0.00", de), "608,46");
   EXPECT_EQ(Format(1234, "###0,00", de), "1.234");
-  NumberMarks& m = localeMarks();
-  const NumberMarks keep = m;
-  m = de;
-  EXPECT_EQ(Format(1.5, "0.0"), "1,5");
-  m = keep;
-  EXPECT_EQ(Format(1.5, "0.0"), "1.5");
+  // Without marks: those of the C locale.
+  EXPECT_EQ(Format(1234.5, "#,##0.0"), "1,234.5");
 }
 
 TEST(Format, NonFiniteValuesDoNotCrash) {

@@ -1,0 +1,182 @@
+#include "gui/ecal_dialog.h"
+
+#include <QButtonGroup>
+#include <QFont>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace spk::gui {
+
+namespace {
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+}  // namespace
+
+EcalDialog::EcalDialog(Session& session, QWidget* parent) : QDialog(parent), s_(session) {
+  setObjectName("ecalbox");
+  setModal(false);
+  ecalbox::ensureCreated(s_, w_);
+
+  auto label = [&](const char* name) {
+    auto* l = new QLabel(this);
+    l->setObjectName(name);
+    l->setTextFormat(Qt::PlainText);
+    controls_.insert(name, l);
+    return l;
+  };
+
+  QLabel* title = label("Label5");
+  QFont big = title->font();
+  big.setBold(true);
+  big.setPointSizeF(big.pointSizeF() * 1.2);
+  title->setFont(big);
+
+  // The grid: a row per peak, energy and channel side by side.
+  auto* grid = new QGridLayout;
+  grid->addWidget(label("Label4"), 0, 1);
+  grid->addWidget(label("Label7"), 0, 2);
+  const char* rows[] = {"Label1", "Label2", "Label3"};
+  for (int r = 0; r < 3; ++r) {
+    grid->addWidget(label(rows[r]), r + 1, 0);
+    for (int col = 0; col < 2; ++col) {
+      const QString name = QStringLiteral("Text%1").arg(2 * r + col + 1);
+      auto* e = new QLineEdit(this);
+      e->setObjectName(name);
+      e->setToolTip(col == 0 ? tr("A csúcs energiája (keV), tizedesponttal")
+                             : tr("A csúcs helye (csatorna), tizedesponttal"));
+      connect(e, &QLineEdit::textChanged, this, [this, name](const QString& t) {
+        ecalbox::setText(s_, w_, name.toStdString(), t.toStdString());
+      });
+      controls_.insert(name, e);
+      grid->addWidget(e, r + 1, col + 1);
+    }
+  }
+
+  auto* options = new QGroupBox(this);
+  auto* optionColumn = new QVBoxLayout(options);
+  auto* group = new QButtonGroup(this);
+  for (int i = 0; i < 3; ++i) {
+    const QString name = qs(ecalbox::optionName(i));
+    auto* b = new QRadioButton(options);
+    b->setObjectName(name);
+    group->addButton(b, i);
+    optionColumn->addWidget(b);
+    controls_.insert(name, b);
+  }
+  connect(group, &QButtonGroup::idClicked, this,
+          [this](int i) { run([this, i] { ecalbox::Option1_Click(s_, w_, i); }); });
+
+  auto* list = new QListWidget(this);
+  list->setObjectName("List1");
+  list->setToolTip(tr("Ismert vonalak, tájékoztatásul"));
+  list->setMaximumHeight(list->fontMetrics().lineSpacing() * 4 + 8);
+  controls_.insert("List1", list);
+
+  QLabel* result = label("Label6");
+  result->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  result->setMargin(4);
+  result->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  result->setMinimumWidth(result->fontMetrics().horizontalAdvance(
+      QStringLiteral("energia = 0.123 * #  + 12.345 + 1e-5 * #^2 ")));
+
+  auto* ok = new QPushButton(this);
+  ok->setObjectName("Command1");
+  ok->setDefault(true);
+  connect(ok, &QPushButton::clicked, this, [this] { run([this] { ecalbox::Command1_Click(s_, w_); }); });
+  controls_.insert("Command1", ok);
+  auto* close = new QPushButton(this);
+  close->setObjectName("Command2");
+  close->setAutoDefault(false);
+  connect(close, &QPushButton::clicked, this,
+          [this] { run([this] { ecalbox::Command2_Click(s_, w_); }); });
+  controls_.insert("Command2", close);
+
+  auto* side = new QVBoxLayout;
+  side->addWidget(options);
+  side->addWidget(list);
+  side->addStretch(1);
+
+  auto* middle = new QHBoxLayout;
+  middle->addLayout(grid, 1);
+  middle->addSpacing(12);
+  middle->addLayout(side);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(ok);
+  buttons->addWidget(close);
+
+  auto* top = new QVBoxLayout(this);
+  top->addWidget(title);
+  top->addLayout(middle);
+  top->addWidget(result);
+  top->addLayout(buttons);
+
+  syncFromModel();
+}
+
+void EcalDialog::run(const std::function<void()>& handler) {
+  handler();
+  syncFromModel();
+}
+
+void EcalDialog::syncFromModel() {
+  const FormModel& m = w_.form;
+  if (windowTitle() != qs(m.title)) setWindowTitle(qs(m.title));
+  for (auto it = controls_.cbegin(); it != controls_.cend(); ++it) {
+    auto found = m.controls.find(it.key().toStdString());
+    if (found == m.controls.end()) continue;
+    const ControlState& st = found->second;
+    const QString text = qs(st.caption);
+    QWidget* wdg = it.value();
+    if (auto* e = qobject_cast<QLineEdit*>(wdg)) {
+      if (e->text() != text) {
+        const QSignalBlocker block(e);
+        e->setText(text);
+      }
+    } else if (auto* b = qobject_cast<QRadioButton*>(wdg)) {
+      if (b->text() != text) b->setText(text);
+      const int index = it.key().mid(8, 1).toInt();  // "Option1(i)"
+      const bool on = w_.option[static_cast<std::size_t>(index)];
+      if (b->isChecked() != on) {
+        const QSignalBlocker block(b);
+        b->setChecked(on);
+      }
+    } else if (auto* p = qobject_cast<QPushButton*>(wdg)) {
+      if (p->text() != text) p->setText(text);
+    } else if (auto* l = qobject_cast<QLabel*>(wdg)) {
+      if (l->text() != text) l->setText(text);
+    } else if (auto* list = qobject_cast<QListWidget*>(wdg)) {
+      const QStringList items = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+      bool same = list->count() == items.size();
+      for (int i = 0; same && i < items.size(); ++i) same = list->item(i)->text() == items[i];
+      if (!same) {
+        list->clear();
+        list->addItems(items);
+      }
+    }
+    wdg->setEnabled(st.enabled);
+    wdg->setVisible(st.visible);
+  }
+  setEnabled(m.enabled);
+  if (m.visible && !isVisible()) {
+    show();
+    raise();
+  } else if (!m.visible && isVisible()) {
+    hide();
+  }
+}
+
+void EcalDialog::reject() {
+  ecalbox::Command2_Click(s_, w_);
+  QDialog::reject();
+}
+
+}  // namespace spk::gui
