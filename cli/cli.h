@@ -72,5 +72,6 @@ bool readSpectrumFile(Session& s, const std::string& file, const std::string& ty
 void addReadCommand(CLI::App& app);
 void addPlotCommand(CLI::App& app);
 void addFitCommand(CLI::App& app);
+void addCalibrateCommand(CLI::App& app);
 
 }  // namespace spk::cli

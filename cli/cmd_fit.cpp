@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "core/analysis/peak_eval.h"
 #include "core/fit/drivers.h"
 #include "core/fit/minimiser.h"
 #include "core/session/session.h"
@@ -22,8 +23,12 @@ namespace {
 constexpr const char* kFitUsage =
     "usage: spektrum-cli fit FILE --lo L --hi H [--mode M] [--widen W] [--type mca|spm|xds]\n"
     "                        [--calib AA,BB,CC] [--width SLOPE,CONST]\n"
+    "       spektrum-cli fit FILE --energy E [--type mca|spm|xds] [--calib AA,BB,CC]\n"
+    "                        [--width SLOPE,CONST]\n"
     "  Fits one Gaussian peak on a straight background in channels L..H of FILE\n"
     "  (fit mode M, default 3; widen W, default 1) and prints the result as JSON.\n"
+    "  --energy fits the window of ten sigmas around the energy E (keV) under the\n"
+    "  calibration, in fit mode 1, instead of L..H.\n"
     "  --calib sets energy = BB + AA*ch + CC*ch^2, --width sigma = SLOPE*E + CONST.\n"
     "  Exit status: 0 fitted, 1 usage, 2 file not read or window refused.\n";
 
@@ -31,7 +36,7 @@ int usageError(const std::string& why) { return cli::usageError("fit", kFitUsage
 
 struct FitArgs {
   std::string file;
-  Given lo, hi, mode, widen, type, calib, width;
+  Given lo, hi, mode, widen, type, calib, width, energy;
 };
 
 // A whole number that fits a 16-bit field, the whole text and nothing else.
@@ -100,9 +105,19 @@ int runFit(const FitArgs& a) {
   const std::string& widthText = a.width.text;
 
   int lo = 0, hi = 0, mode = 3, widen = 1;
-  if (!hasLo || !hasHi) return usageError("--lo and --hi are required");
-  if (!parseInt16(loText, lo)) return usageError("--lo must be a whole channel number");
-  if (!parseInt16(hiText, hi)) return usageError("--hi must be a whole channel number");
+  double energy = 0;
+  const bool byEnergy = a.energy.present;
+  if (byEnergy) {
+    // The energy's window and fit mode come with it.
+    if (hasLo || hasHi || hasMode || hasWiden)
+      return usageError("--energy replaces --lo, --hi, --mode and --widen");
+    if (!parseNumber(a.energy.text, energy) || std::fabs(energy) > 3.0e38)
+      return usageError("--energy must be a number (keV)");
+  } else {
+    if (!hasLo || !hasHi) return usageError("--lo and --hi (or --energy) are required");
+    if (!parseInt16(loText, lo)) return usageError("--lo must be a whole channel number");
+    if (!parseInt16(hiText, hi)) return usageError("--hi must be a whole channel number");
+  }
   if (hasMode && !parseInt16(modeText, mode)) return usageError("--mode must be a whole number");
   if (hasWiden && !parseInt16(widenText, widen))
     return usageError("--widen must be a whole number");
@@ -131,14 +146,20 @@ int runFit(const FitArgs& a) {
   }
 
   FitWindowRecord& rec = s.fitWindows[1];
-  rec.lo = static_cast<std::int16_t>(lo);
-  rec.hi = static_cast<std::int16_t>(hi);
-  rec.name = "cli";
-  rec.fitMode = static_cast<std::int16_t>(mode);
-  s.windowIndex = 0;
-  s.windowCount = 1;
-  s.peakCalMode = 0;
-  fitgauss(s, widen);
+  if (byEnergy) {
+    s.displayMode = 1;
+    // An energy outside the calibrated range is refused with a message.
+    if (!egycsucsatenergy(s, static_cast<float>(energy), "cli")) return kExitNotRead;
+  } else {
+    rec.lo = static_cast<std::int16_t>(lo);
+    rec.hi = static_cast<std::int16_t>(hi);
+    rec.name = "cli";
+    rec.fitMode = static_cast<std::int16_t>(mode);
+    s.windowIndex = 0;
+    s.windowCount = 1;
+    s.peakCalMode = 0;
+    fitgauss(s, widen);
+  }
   if (!s.lastFit.fitted) return kExitNotRead;  // the driver has said why
 
   const LastFitInfo& f = s.lastFit;
@@ -158,6 +179,10 @@ int runFit(const FitArgs& a) {
   out += ", \"status\": " + std::to_string(f.status);
   out += ", \"statusText\": " + jsonString(stopText(s, f.status));
   out += ", \"iterations\": " + std::to_string(f.iterations);
+  // The calibrated energy of the stored centroid, so a script need not
+  // compute it again.
+  const double c = rec.par[3];
+  out += ", \"energy\": " + doubleJson(s.bb + s.aa * c + s.cc * (c * c));
   out += "}\n";
   std::fputs(out.c_str(), stdout);
   return kExitOk;
@@ -176,6 +201,7 @@ void addFitCommand(CLI::App& app) {
   addValue(command, "--type", a->type);
   addValue(command, "--calib", a->calib);
   addValue(command, "--width", a->width);
+  addValue(command, "--energy", a->energy);
 }
 
 }  // namespace spk::cli

@@ -12,13 +12,15 @@ constexpr const char* kUsage =
     "  read FILE [--type mca|spm|xds]        read a spectrum, print it as JSON\n"
     "  plot FILE --out OUT.svg [--lo A --hi B] [--type T]\n"
     "                                        draw the main plot of a range as SVG\n"
-    "  fit FILE --lo L --hi H [--mode M] [--widen W] [--type T]\n"
+    "  fit FILE (--lo L --hi H [--mode M] [--widen W] | --energy E) [--type T]\n"
     "      [--calib AA,BB,CC] [--width SLOPE,CONST]\n"
     "                                        fit one Gaussian peak, print JSON\n"
+    "  calibrate FILE --method U|U-Th|K-511|Eu152|Th-K|U-Th-K [--type T] [--gain G]\n"
+    "                                        calibrate from known lines, print JSON\n"
     "  --version                             print the version\n"
     "'spektrum-cli COMMAND --help' explains one command.\n"
     "Messages go to stderr as 'message: TEXT'. Exit status: 0 done, 1 usage,\n"
-    "2 file not read or fit window refused.\n";
+    "2 file not read, fit window refused or calibration not made.\n";
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -28,5 +30,6 @@ int main(int argc, char** argv) {
   addReadCommand(app);
   addPlotCommand(app);
   addFitCommand(app);
+  addCalibrateCommand(app);
   return run(app, argc, argv, kUsage);
 }

@@ -15,6 +15,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "core/analysis/job.h"
 #include "core/analysis/peak_eval.h"
 #include "core/calib/ecalbox.h"
 #include "core/calib/known_lines.h"
@@ -62,6 +63,24 @@ void applyBackColour(QWidget* w, const std::optional<std::uint32_t>& colour) {
   if (!qobject_cast<QPushButton*>(w)) w->setAutoFillBackground(true);
 }
 
+// The text colour of a label (the job name turns blue while its job runs,
+// green when it has ended).
+void applyForeColour(QLabel* l, const std::optional<std::uint32_t>& colour) {
+  const bool had = l->property("spkForeColour").isValid();
+  if (!colour) {
+    if (had) {
+      l->setProperty("spkForeColour", QVariant());
+      l->setPalette(QPalette());
+    }
+    return;
+  }
+  if (had && l->property("spkForeColour").toUInt() == *colour) return;
+  l->setProperty("spkForeColour", *colour);
+  QPalette pal = l->palette();
+  pal.setColor(QPalette::WindowText, QColor(QRgb(0xff000000u | *colour)));
+  l->setPalette(pal);
+}
+
 void applyShown(QWidget* w, const ControlState& st) {
   if (w->isEnabled() != st.enabled) w->setEnabled(st.enabled);
   if (w->isHidden() == st.visible) w->setVisible(st.visible);
@@ -106,6 +125,8 @@ constexpr ButtonHandler kMenuItems[] = {
     {"adatbe", form1::adatbe_Click},
     {"ohfilebe", form1::ohfilebe_Click},
     {"nfsc", form1::nfsc_Click},
+    {"fileanal", form1::fileanal_Click},
+    {"anahelp", form1::anahelp_Click},
     {"linpar", form1::linpar_Click},
     {"uecal", form1::uecal_Click},
     {"uthcal", [](Session& s) { form1::uthcal_Click(s); }},
@@ -123,6 +144,8 @@ constexpr ButtonHandler kMenuItems[] = {
 
 MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent), s_(session) {
   setObjectName("Form1");
+  // Confirming a job file in the chooser runs it here.
+  if (!s_.analizis) s_.analizis = form1::analizis;
   buildMenus();
   setCentralWidget(buildControls());
   wire();
@@ -486,6 +509,7 @@ void MainWindow::syncForm1() {
       if (auto* hint = findChild<QLabel*>(QStringLiteral("hint") + qs(name)))
         hint->setVisible(l->isVisibleTo(this));
       applyBackColour(l, st.backColour);
+      applyForeColour(l, st.foreColour);
     } else if (auto* w = qobject_cast<QWidget*>(o)) {
       applyShown(w, st);
     }

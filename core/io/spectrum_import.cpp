@@ -105,6 +105,7 @@ bool adatbeo(Session& s) {
   std::string folder = s.form1["Text1"].caption;
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   s.chooser.spectrumFolder = folder;
+  s.spectrumPath = path;
   showWholeSpectrum(s);
   return true;
 }

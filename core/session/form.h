@@ -14,6 +14,7 @@ struct ControlState {
   bool enabled = true;
   bool visible = true;
   std::optional<std::uint32_t> backColour;  // 0xRRGGBB
+  std::optional<std::uint32_t> foreColour;  // text colour, 0xRRGGBB
 };
 
 struct FormModel {

@@ -21,6 +21,7 @@ constexpr int kOverlaySlots = 10;      // overlay store: slots 0..10
 constexpr int kMaxFitWindows = 100;    // fitWindows: records 1..100
 constexpr int kMaxResults = 100;       // fitResults: records 1..100
 constexpr int kFitParams = 20;         // fitPar, fitErr, fitDeriv, paramFree: 0..20
+constexpr int kMaxJobLines = 100;      // line tables of analysis jobs: 1..100
 
 // One queued fit window and the results of its latest fit.
 struct FitWindowRecord {
@@ -87,6 +88,9 @@ class Session {
   std::int32_t channelCount = 0;
   std::int16_t channelCountShort = 0;
   std::string fileType;
+  // Text1 + Text2 of the file the store holds (set by a read that was
+  // committed), so a job knows whether the spectrum shown is the one it names.
+  std::string spectrumPath;
 
   // ---- calibration and width function
   double aa = 1, bb = 0, cc = 0;
@@ -125,6 +129,14 @@ class Session {
   std::int16_t displayMode = 1;
   std::string jobFolder;
   std::string jobFileName;
+  // Line tables of the jobs (1..100) and the line-list form (0 "vonal", 1
+  // "vonal2"); they stay as a job leaves them for the next one.
+  std::array<float, kMaxJobLines + 1> lineEnergy{};
+  std::array<float, kMaxJobLines + 1> lineEfficiency{};
+  std::array<float, kMaxJobLines + 1> lineYield{};
+  std::array<double, kMaxJobLines + 1> baseEfficiency{};
+  std::array<float, kMaxJobLines + 1> attenuation{};
+  int lineListForm = 0;
   // The analysis job started when the chooser confirms a "*.ana" file; set by
   // whoever provides the job run. Wiring, not state: reset() keeps it.
   std::function<void(Session&)> analizis;

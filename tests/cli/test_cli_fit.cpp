@@ -59,7 +59,7 @@ TEST(CliFit, FitsTheFixturePeakAndPrintsOneJsonObject) {
   EXPECT_EQ(r.out.find('\n'), r.out.size() - 1);  // one line, one object
   for (const char* key :
        {"lo", "hi", "area", "sigma", "centroid", "areaErr", "sigmaErr", "centroidErr", "netArea",
-        "netAreaErr", "sigmaKeV", "redChi2", "status", "statusText", "iterations"})
+        "netAreaErr", "sigmaKeV", "redChi2", "status", "statusText", "iterations", "energy"})
     EXPECT_FALSE(rawField(r.out, key).empty()) << key;
 
   const int status = static_cast<int>(number(r.out, "status"));
@@ -109,6 +109,37 @@ TEST(CliFit, WidthFunctionModeWidensToSevenSigmaAndCalibrationGivesKeV) {
   EXPECT_EQ(number(r.out, "hi"), std::floor(peak + 7 * 4.0));
   EXPECT_NEAR(number(r.out, "centroid"), kCentroid, 0.01);
   EXPECT_FLOAT_EQ(number(r.out, "sigmaKeV"), static_cast<float>(number(r.out, "sigma") * 0.5));
+}
+
+// --energy: the window of ten sigmas around the energy's channel, fit mode 1,
+// and the centroid's calibrated energy in "energy".
+TEST(CliFit, EnergyFitsTheWindowAroundItsChannel) {
+  // aa = 0.5 keV per channel, 10 keV at channel 0, a constant 2 keV width:
+  // the peak at 250.3 is 135.15 keV and 4 channels wide.
+  const CliRun r = runCli("\"" + kFixture + "\" --energy 135.15 --calib 0.5,10,0 --width 0,2");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(number(r.out, "lo"), 210);  // Int(250 - 10 * 4)
+  EXPECT_EQ(number(r.out, "hi"), 290);
+  EXPECT_NEAR(number(r.out, "centroid"), kCentroid, 0.01);
+  const double c = std::strtof(rawField(r.out, "centroid").c_str(), nullptr);
+  EXPECT_DOUBLE_EQ(number(r.out, "energy"), 10 + 0.5 * c);
+  EXPECT_TRUE(r.err.empty()) << r.err;
+}
+
+TEST(CliFit, EnergyOutsideTheCalibrationOrWithChannelsIsRefused) {
+  const CliRun outside =
+      runCli("\"" + kFixture + "\" --energy 99999 --calib 0.5,10,0 --width 0,2");
+  EXPECT_EQ(outside.status, 2);
+  EXPECT_TRUE(outside.out.empty());
+  EXPECT_NE(outside.err.find("message: a(z) 99999 keV energia a kalibrált tartományon kívül esik"),
+            std::string::npos)
+      << outside.err;
+  for (const char* args : {"--energy 100 --lo 3", "--energy 100 --mode 1", "--energy x",
+                           "--energy"}) {
+    const CliRun r = runCli("\"" + kFixture + "\" " + std::string(args));
+    EXPECT_EQ(r.status, 1) << args;
+    EXPECT_TRUE(r.out.empty()) << args;
+  }
 }
 
 TEST(CliFit, HalfMaximumModeWithoutWideningKeepsAWideWindow) {

@@ -262,6 +262,80 @@ TEST(Example, DirectMethodsRecoverTheTrueGain) {
   }
 }
 
+// ---------------------------------------------------------------- real spectra
+
+struct RealCalibration {
+  const char* file;
+  const char* method;
+  bool (*run)(Session&);
+  float gain;
+  double potassiumChannel;  // where 1460.8 keV lies in the file
+  double within;            // channels
+};
+
+void PrintTo(const RealCalibration& r, std::ostream* os) { *os << r.file << " " << r.method; }
+
+class RealSpectra : public ::testing::TestWithParam<RealCalibration> {};
+
+// A direct method on a measured spectrum: the calibration it makes puts the
+// potassium line where the file shows it.
+TEST_P(RealSpectra, DirectMethodPutsPotassiumWhereTheFileShowsIt) {
+  const RealCalibration& r = GetParam();
+  const std::string folder = std::string(SPEKTRUM_SHARED_DATA) + "/";
+  if (!fs::exists(folder + r.file)) GTEST_SKIP() << "no shared data";
+  FakeUi ui;
+  Session s(&ui);
+  s.fileType = "spm";
+  form1::setText1(s, folder);
+  form1::setText2(s, r.file);
+  ASSERT_TRUE(ui.messages.empty()) << ui.texts().front();
+  s.gainFactor = r.gain;
+  s.displayMode = 0;
+  ASSERT_TRUE(r.run(s)) << (ui.messages.empty() ? "" : ui.texts().back());
+  EXPECT_NEAR(channelOfEnergy(s, 1460.8), r.potassiumChannel, r.within);
+}
+
+// Which methods apply to which file, and why the others do not:
+// - hmb_beach_hpge.spm (0.719 keV per channel; sand rich in thorium and
+//   uranium, weak potassium): "U" and "U-Th" apply. Its potassium peak (65
+//   counts) is smaller than the Bi-214 1509 keV peak in the same window, so
+//   "Th-K" and "U-Th-K" fit that instead; the annihilation window holds the
+//   Pb-214 351.9 keV line; there is no europium.
+//   Its own calibration puts 1460.8 keV at channel 2033.0 and the K-40 peak's
+//   centroid is 2033.25, but the detector is not linear to a channel: the
+//   line through the fitted thorium (3640.1) and uranium (848.9) peaks puts
+//   1460.8 keV at 2034.15, 1.15 channels above.
+// - mendocino_kelp_hpge.spm (0.378 keV per channel, 8192 channels): with the
+//   gain 1.85 every window holds its line, so "U", "U-Th", "Th-K" and
+//   "U-Th-K" apply (the first read's 1.6 puts the thorium window short of the
+//   2614.5 keV line). "K-511" cannot: on any gain that brings 511 keV into
+//   its window, 1460.8 keV falls outside the potassium window.
+// - nievenheim_nai.spm (NaI, about 3.2 keV per channel, 1024 channels): with
+//   the gain 0.227 the thorium and potassium windows hold their lines, so
+//   "Th-K" and the quadratic "U-Th-K" apply (the scintillator is not linear:
+//   only the quadratic one also puts 609.3 keV on its peak). "U" does not:
+//   the 351.9 keV line is not resolved, and the widened window starts below
+//   channel 1. The X-ray spectra (*.mca of the shared data) hold no gamma
+//   lines at all.
+INSTANTIATE_TEST_SUITE_P(
+    Shared, RealSpectra,
+    ::testing::Values(
+        RealCalibration{"hmb_beach_hpge.spm", "U", form1::csakuran_Click, 0.962f, 2033, 1.0},
+        RealCalibration{"hmb_beach_hpge.spm", "U-Th", form1::uthcal_Click, 0.962f, 2033, 1.2},
+        RealCalibration{"mendocino_kelp_hpge.spm", "U", form1::csakuran_Click, 1.85f, 3861, 1.0},
+        RealCalibration{"mendocino_kelp_hpge.spm", "U-Th", form1::uthcal_Click, 1.85f, 3861, 1.0},
+        RealCalibration{"mendocino_kelp_hpge.spm", "Th-K", thkecalb, 1.85f, 3861, 1.0},
+        RealCalibration{"mendocino_kelp_hpge.spm", "U-Th-K", uecalb, 1.85f, 3861, 1.0},
+        RealCalibration{"nievenheim_nai.spm", "Th-K", thkecalb, 0.227f, 466, 1.0},
+        RealCalibration{"nievenheim_nai.spm", "U-Th-K", uecalb, 0.227f, 466, 1.0}),
+    [](const auto& info) {
+      const std::string file = info.param.file;
+      std::string n = file.substr(0, file.find('_')) + "_" + info.param.method;
+      for (char& ch : n)
+        if (ch == '-') ch = '_';
+      return n;
+    });
+
 // ---------------------------------------------------------------- stepwise
 
 class Stepwise : public DirectCalibration {

@@ -1,0 +1,412 @@
+// Running an analysis job: the records in order, each spectrum read through
+// the main window's text boxes, calibrated by its mode, every line fitted with
+// the batch driver, and the rows of "fitres.txt" and "fres_exc.txt" written
+// and flushed one by one.
+#include "core/analysis/job.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "core/analysis/job_results.h"
+#include "core/calib/known_lines.h"
+#include "core/fit/calibration.h"
+#include "core/fit/drivers.h"
+#include "core/fit/fit_plot.h"
+#include "core/io/spectrum_import.h"
+#include "core/text/format.h"
+#include "core/text/rounding.h"
+
+namespace spk {
+
+int JobSpectrumResult::fittedCount() const {
+  int n = 0;
+  for (const JobLineResult& l : lines)
+    if (l.fitted) ++n;
+  return n;
+}
+
+void evaluateActivity(JobLineResult& l, double t, double m) {
+  l.netRate = l.netArea / t - l.bkgRate;
+  const double a = l.netRate / l.efficiency / l.yield;
+  const double sigmaRate = l.netAreaErr / t;
+  const double u =
+      std::sqrt(l.bkgRateErr * l.bkgRateErr + sigmaRate * sigmaRate) / l.efficiency / l.yield;
+  l.activity = 1000 * a / m;
+  l.activityErr = 1000 * u / m;
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point t0) {
+  return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+std::string recordName(const std::string& jobPath, int line, const std::string& keyword) {
+  return jobPath + ", " + std::to_string(line) + ". sor, \"" + keyword + "\" rekord";
+}
+
+void setLabel8Colour(Session& s, std::uint32_t colour) {
+  s.form1["Label8"].foreColour = colour;
+  s.notify("Form1");
+}
+
+// Calibration of a spectrum by its mode: 1 thorium-potassium, 2 uranium-
+// thorium, 3 uranium-thorium-potassium, 4 potassium and 511 keV, 5
+// europium-152; any other mode keeps the calibration in force. True when a
+// new calibration was set.
+bool calibrateByMode(Session& s, double mode) {
+  if (mode == 1) return thkecalb(s);
+  if (mode == 2) return form1::uthcal_Click(s);
+  if (mode == 3) return uecalb(s);
+  if (mode == 4) return form1::annk_Click(s);
+  if (mode == 5) return form1::europiumst_Click(s);
+  return false;
+}
+
+// Reads the spectrum `file` of the job's folder through the text boxes, as
+// the main window does: the folder into Text1, the name into Text2, whose
+// change reads the file. A name equal to the one shown reads nothing when
+// the store holds that very file. A file that cannot be read leaves the
+// boxes showing the spectrum still in memory, so that it is never taken for
+// the file that failed, now or in a later job.
+enum class ReadOutcome { Read, Reused, Failed };
+ReadOutcome readSpectrum(Session& s, const std::string& file) {
+  const std::string before1 = s.form1["Text1"].caption;
+  const std::string before2 = s.form1["Text2"].caption;
+  form1::setText1(s, s.jobFolder);
+  const bool sameName = s.form1["Text2"].caption == file;
+  if (sameName && s.spectrumPath == s.jobFolder + file) return ReadOutcome::Reused;
+  bool ok = false;
+  if (sameName) {
+    // The same name, but the store holds another file (another folder, or a
+    // read of this name that failed earlier): read it.
+    ok = form1::adatbeo(s);
+  } else {
+    s.form1["Text2"].caption = file;
+    s.notify("Form1");
+    ok = form1::adatbeo(s);
+  }
+  if (ok) return ReadOutcome::Read;
+  s.form1["Text1"].caption = before1;
+  s.form1["Text2"].caption = before2;
+  s.notify("Form1");
+  return ReadOutcome::Failed;
+}
+
+class JobRun {
+ public:
+  JobRun(Session& s, const JobOptions& o) : s_(s), opt_(o) {}
+  JobResult run();
+
+ private:
+  bool applyRecord(const JobRecord& r);
+  bool spectrum(const JobRecord& r);
+  void fitLines(JobSpectrumResult& sp);
+  bool writeRows(const JobSpectrumResult& sp);
+  void fail(const std::string& message);
+  void finish();
+
+  Session& s_;
+  const JobOptions& opt_;
+  JobResult res_;
+  ResultFiles files_;
+  // Background rates and their uncertainties by line; they live for one job.
+  std::array<float, kMaxJobLines + 1> bkgRate_{};
+  std::array<double, kMaxJobLines + 1> bkgRateError_{};
+  int spectrumIndex_ = 0;
+};
+
+void JobRun::fail(const std::string& message) {
+  res_.end = JobResult::End::Failed;
+  res_.error = message;
+  s_.ui().message(message, Buttons::Ok);
+}
+
+void JobRun::finish() {
+  files_.close();
+  setLabel8Colour(s_, res_.end == JobResult::End::Failed ? kJobFailedColour : kJobDoneColour);
+  s_.displayMode = 1;
+}
+
+JobResult JobRun::run() {
+  res_.jobPath = s_.jobFolder + s_.jobFileName;
+  std::string text, why;
+  if (!readWholeFile(res_.jobPath, text, &why)) {
+    // Nothing started: the result files of an earlier job stay as they were.
+    fail("az ana-fájl nem olvasható: " + res_.jobPath + ": " + why);
+    setLabel8Colour(s_, kJobFailedColour);
+    return res_;
+  }
+
+  // The line tables of the previous job are cleared; the count stays.
+  const int previous = std::clamp<int>(s_.lineCount, 0, kMaxJobLines);
+  for (int i = 1; i <= previous; ++i) {
+    s_.lineEnergy[i] = 0;
+    s_.lineEfficiency[i] = 0;
+    s_.lineYield[i] = 0;
+  }
+  setLabel8Colour(s_, kJobRunningColour);
+
+  const ParsedJob job = parseJob(text, s_.lineCount, s_.lineListForm == 1);
+  res_.spectrumTotal = job.spectrumCount();
+
+  // Both files or neither: a folder that cannot be written is said before
+  // any fitting, and the files of an earlier job are then left alone.
+  std::string failedPath;
+  if (!files_.create(s_.jobFolder, &failedPath, &why)) {
+    fail("az eredményfájl nem írható: " + failedPath + ": " + why +
+         "; az ana-fájl nem fut: " + res_.jobPath);
+    finish();
+    return res_;
+  }
+  // The header counts the lines of the previous job, plus one.
+  if (!files_.fitresHeader(static_cast<std::int16_t>(s_.lineCount + 1))) {
+    fail("az eredményfájl írása nem sikerült: " + files_.fitresPath());
+    finish();
+    return res_;
+  }
+  s_.cancelFlag = 0;
+
+  for (const JobRecord& r : job.records) {
+    if (s_.cancelFlag == 1) break;
+    if (!applyRecord(r)) {
+      finish();
+      return res_;
+    }
+  }
+  if (s_.cancelFlag == 1) {
+    res_.end = JobResult::End::Cancelled;
+  } else if (!job.ok) {
+    fail("hibás ana-fájl: " + recordName(res_.jobPath, job.errorLine, job.errorKeyword) + ": " +
+         job.error);
+  }
+  finish();
+  return res_;
+}
+
+bool JobRun::applyRecord(const JobRecord& r) {
+  switch (r.kind) {
+    case JobRecord::Kind::Lines: {
+      s_.lineCount = r.n;
+      s_.displayMode = r.d != 0 ? 1 : 0;
+      s_.gainFactor = static_cast<float>(r.g / 4000);
+      for (int i = 1; i <= r.n; ++i) {
+        const JobLineSpec& l = r.lines[static_cast<std::size_t>(i - 1)];
+        s_.lineEnergy[i] = l.energy;
+        s_.lineYield[i] = l.yield;
+        s_.lineEfficiency[i] = l.efficiency;
+        if (r.selfAbsorption) {
+          s_.baseEfficiency[i] = l.baseEfficiency;
+          s_.attenuation[i] = l.attenuation;
+        }
+      }
+      s_.lineListForm = r.selfAbsorption ? 1 : 0;
+      res_.selfAbsorption = r.selfAbsorption;
+      if (!files_.fresExcHeader(s_, r.selfAbsorption)) {
+        fail("az eredményfájl írása nem sikerült: " + files_.fresExcPath());
+        return false;
+      }
+      return true;
+    }
+    case JobRecord::Kind::Calibration:
+      s_.aa = r.aa;
+      s_.bb = r.bb;
+      s_.cc = r.cc;
+      return true;
+    case JobRecord::Kind::Efficiencies:
+      for (std::size_t i = 0; i < r.efficiencies.size(); ++i)
+        s_.lineEfficiency[i + 1] = static_cast<float>(r.efficiencies[i]);
+      return true;
+    case JobRecord::Kind::Gain: {
+      double g = r.g / 4000;
+      if (g < 0 || g > 2) g = 1;
+      s_.gainFactor = static_cast<float>(g);
+      return true;
+    }
+    case JobRecord::Kind::Display:
+      s_.displayMode = r.d != 0 ? 1 : 0;
+      return true;
+    case JobRecord::Kind::Spectrum:
+      return spectrum(r);
+  }
+  return true;
+}
+
+bool JobRun::spectrum(const JobRecord& r) {
+  ++spectrumIndex_;
+  JobSpectrumResult sp;
+  sp.keyword = r.keyword;
+  sp.recordLine = r.line;
+  sp.file = r.file;
+  sp.background = r.background;
+  sp.mode = static_cast<int>(std::clamp(r.mode, -1.0e9, 1.0e9));
+  sp.t = r.t;
+  sp.m = r.m;
+  sp.x = r.x;
+
+  if (r.hasX && s_.lineListForm == 1) {
+    const int n = std::clamp<int>(s_.lineCount, 0, kMaxJobLines);
+    for (int i = 1; i <= n; ++i)
+      s_.lineEfficiency[i] =
+          static_cast<float>(s_.baseEfficiency[i] * std::exp(-r.x * s_.attenuation[i]));
+  }
+
+  auto t0 = Clock::now();
+  const ReadOutcome read = readSpectrum(s_, r.file);
+  res_.timings.read += secondsSince(t0);
+  if (read == ReadOutcome::Failed) {
+    fail("az ana-fájl leállt: " + recordName(res_.jobPath, r.line, r.keyword) +
+         ": a spektrum nem olvasható: " + s_.jobFolder + r.file);
+    return false;
+  }
+  sp.reused = read == ReadOutcome::Reused;
+  // The fit window names the spectrum being evaluated.
+  dialog1::ensureCreated(s_);
+  s_.dialog1["Label15"].caption = r.file;
+
+  t0 = Clock::now();
+  sp.calibrated = calibrateByMode(s_, r.mode);
+  res_.timings.calibrate += secondsSince(t0);
+  sp.aa = s_.aa;
+  sp.bb = s_.bb;
+  sp.cc = s_.cc;
+  sp.widthSlope = s_.widthSlope;
+  sp.widthConst = s_.widthConst;
+
+  t0 = Clock::now();
+  fitLines(sp);
+  res_.timings.fit += secondsSince(t0);
+
+  // A background's rates, by line: a line without a result has no rate.
+  if (r.background) {
+    for (const JobLineResult& l : sp.lines) {
+      const auto i = static_cast<std::size_t>(l.line);
+      bkgRate_[i] = l.fitted ? static_cast<float>(l.netArea / r.t) : 0.0f;
+      bkgRateError_[i] = l.fitted ? l.netAreaErr / r.t : 0.0;
+    }
+  }
+  for (JobLineResult& l : sp.lines) {
+    if (!l.fitted) continue;
+    const auto i = static_cast<std::size_t>(l.line);
+    l.bkgRate = bkgRate_[i];
+    l.bkgRateErr = bkgRateError_[i];
+    evaluateActivity(l, r.t, r.m);
+  }
+
+  t0 = Clock::now();
+  const bool written = writeRows(sp);
+  res_.timings.write += secondsSince(t0);
+  // Every spectrum starts with no results.
+  clearFitResults(s_);
+  res_.spectra.push_back(std::move(sp));
+  if (!written) {
+    fail("az eredményfájl írása nem sikerült: " + files_.fitresPath());
+    return false;
+  }
+  if (opt_.onSpectrum) opt_.onSpectrum(res_.spectra.back(), spectrumIndex_, res_.spectrumTotal);
+  return true;
+}
+
+// A window of ten sigmas each side of the line's channel, as the peak
+// commands place it; the batch driver fits it and, in modes 0 and 1, stores
+// the result. Each line's result is kept with its line.
+void JobRun::fitLines(JobSpectrumResult& sp) {
+  const int n = std::clamp<int>(s_.lineCount, 0, kMaxJobLines);
+  s_.windowIndex = 0;
+  s_.peakCalMode = 0;
+  s_.windowCount = static_cast<std::int16_t>(n);
+  for (int i = 1; i <= n; ++i) s_.fitWindows[static_cast<std::size_t>(i)].energy = s_.lineEnergy[i];
+
+  for (int i = 1; i <= n; ++i) {
+    JobLineResult l;
+    l.line = i;
+    l.energy = s_.lineEnergy[i];
+    l.efficiency = s_.lineEfficiency[i];
+    l.yield = s_.lineYield[i];
+    l.attempted = true;
+
+    const double E = s_.lineEnergy[i];
+    const float ch = channelOfEnergy(s_, E);
+    const double c = Int(ch);
+    const double sg = sigmaAt(s_, E) / (s_.aa + 2 * s_.cc * c);
+    const double lo = Int(c - 10 * sg), hi = Int(c + 10 * sg);
+    const std::string label = "manual-" + std::to_string(i);
+    s_.cancelFlag = 0;
+
+    const int before = s_.resultCount;
+    // A channel that the calibration cannot give, or a window beyond any
+    // channel number, is refused as the driver refuses a window.
+    if (ch == kNoChannel || !std::isfinite(lo) || !std::isfinite(hi) || lo < -1.0e6 || hi > 1.0e6) {
+      s_.ui().message(kWindowRefused, Buttons::Ok);
+    } else {
+      int wlo = static_cast<int>(lo), whi = static_cast<int>(hi);
+      l.lo = wlo;
+      l.hi = whi;
+      double area = 0, sigma = 0, centroid = 0;
+      fitgaussAna(s_, wlo, whi, area, sigma, centroid, label, s_.displayMode);
+    }
+    if (s_.resultCount == before + 1) {
+      const FitResultRecord& rec = s_.fitResults[static_cast<std::size_t>(s_.resultCount)];
+      l.fitted = true;
+      l.channel = rec[3];
+      l.netArea = rec[8];
+      l.netAreaErr = rec[9];
+      l.sigmaKeV = rec[10];
+      const double chd = rec[3];
+      l.fittedEnergy = s_.bb + s_.aa * chd + s_.cc * (chd * chd);
+    }
+    sp.lines.push_back(l);
+    if (s_.cancelFlag == 1) break;
+  }
+}
+
+bool JobRun::writeRows(const JobSpectrumResult& sp) {
+  if (!files_.spectrumRow(s_.jobFolder + sp.file)) return false;
+  FresExcRow exc(sp.file);
+  for (const JobLineResult& l : sp.lines) {
+    if (l.fitted) {
+      if (!files_.resultRow(l, s_.lineListForm == 1)) return false;
+      exc.cells(l.activity, l.activityErr);
+    } else {
+      if (!files_.noResultRow(l.line)) return false;
+      exc.emptyCells();
+    }
+  }
+  return files_.fresExcRow(exc);
+}
+
+}  // namespace
+
+JobResult runJob(Session& s, const JobOptions& options) {
+  JobRun run(s, options);
+  return run.run();
+}
+
+namespace form1 {
+
+void fileanal_Click(Session& s) {
+  s.chooser.pattern = "*.ana";
+  // A selection of another type is no job file.
+  const std::string& sel = s.chooser.selectedFile;
+  if (sel.size() < 4 || !std::equal(sel.end() - 4, sel.end(), ".ana", [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == b;
+      }))
+    s.chooser.selectedFile.clear();
+  s.dialog.enabled = true;
+  s.dialog.visible = true;
+  s.notify("Dialog");
+}
+
+void anahelp_Click(Session& s) { s.ui().message(kAnaHelp, Buttons::Ok); }
+
+void analizis(Session& s) { runJob(s); }
+
+}  // namespace form1
+
+}  // namespace spk

@@ -1,0 +1,161 @@
+#pragma once
+// Analysis job files ("*.ana"): the lines to evaluate and the sample and
+// background spectra, read record by record; every spectrum is read,
+// calibrated and fitted line by line, and its activities go to "fitres.txt"
+// and "fres_exc.txt" in the job's folder.
+//
+// The job is read whole before it runs (so its spectra can be counted), but
+// it runs as it reads: the records before a bad one are evaluated and written,
+// then the job stops and names the bad record.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/session/session.h"
+
+namespace spk {
+
+// ---- the job file
+
+// One line of a line list: energy (keV), detection efficiency and emission
+// probability as fractions; in the self-absorption form ("vonal2") the
+// efficiency without absorption and the attenuation coefficient.
+struct JobLineSpec {
+  float energy = 0;
+  float efficiency = 0;
+  float yield = 0;
+  double baseEfficiency = 0;
+  float attenuation = 0;
+};
+
+struct JobRecord {
+  enum class Kind { Lines, Calibration, Efficiencies, Gain, Display, Spectrum };
+  Kind kind = Kind::Lines;
+  std::string keyword;  // as written: "vonal", "ter", ...
+  int line = 0;         // line of the job file where the keyword stands (1-based)
+
+  // "vonal" / "vonal2": n lines, display mode d, gain g (all three read).
+  bool selfAbsorption = false;
+  std::int16_t n = 0;
+  std::int16_t d = 0;  // also "rajz"
+  double g = 0;        // also "erosit"
+  std::vector<JobLineSpec> lines;
+  // "kalabc"
+  double aa = 0, bb = 0, cc = 0;
+  // "hatasfok": one efficiency per line of the line count in force.
+  std::vector<double> efficiencies;
+  // "ter", "cster" (samples) and "hatter" (background)
+  bool background = false;
+  std::string file;
+  double mode = 0;  // calibration mode; 1..5 calibrate, anything else keeps the calibration
+  double t = 0;     // measuring time, s
+  double m = 1;     // sample mass, g (1 for a background)
+  double x = 0;     // self-absorption parameter (samples in the "vonal2" form)
+  bool hasX = false;
+};
+
+struct ParsedJob {
+  std::vector<JobRecord> records;  // the sound records, in order, up to a bad one
+  bool ok = true;                  // false: the record after the last one above is bad
+  int errorLine = 0;               // where that record starts
+  std::string errorKeyword;
+  std::string error;  // what was wrong, in the system's words
+  int spectrumCount() const;
+};
+
+// Reads the job text (three header lines, then records). lineCount and
+// selfAbsorption are the line count and line-list form in force when the job
+// starts; the reading follows their changes by "vonal" and "vonal2" records.
+ParsedJob parseJob(std::string_view text, int lineCount, bool selfAbsorption);
+
+// ---- what a job produced, as data
+
+struct JobLineResult {
+  int line = 0;            // 1-based line of the line list
+  float energy = 0;        // nominal line energy, keV
+  bool attempted = false;  // false: the fits stopped before this line (Cancel)
+  bool fitted = false;     // a result was stored for this line
+  // From the stored result (32-bit values as stored):
+  float channel = 0;   // centroid
+  float sigmaKeV = 0;  // fitted width, keV
+  float netArea = 0, netAreaErr = 0;
+  double fittedEnergy = 0;  // bb + aa*ch + cc*ch^2 of the calibration in force
+  float efficiency = 0, yield = 0;
+  float bkgRate = 0;                     // background rate subtracted, counts/s
+  double bkgRateErr = 0;                 // its uncertainty
+  double netRate = 0;                    // N/t - background rate
+  double activity = 0, activityErr = 0;  // specific activity, Bq/kg
+  int lo = 0, hi = 0;                    // window asked for (before the driver's widening)
+};
+
+// The net rate, activity and uncertainty of a fitted line from its net area
+// and uncertainty, the background rate, efficiency and yield already in l:
+// R = N/t - bkgRate, a = R/eff/y, u = sqrt(bkgRateErr^2 + (sigmaN/t)^2)/eff/y,
+// specific activity 1000 a/m and 1000 u/m (m in grams: Bq/kg).
+void evaluateActivity(JobLineResult& l, double t, double m);
+
+struct JobSpectrumResult {
+  std::string keyword;  // "ter", "cster" or "hatter"
+  int recordLine = 0;
+  std::string file;  // as written in the job file
+  bool background = false;
+  int mode = 0;
+  bool calibrated = false;  // a calibration mode 1..5 set a new calibration
+  double t = 0, m = 1, x = 0;
+  double aa = 1, bb = 0, cc = 0;  // calibration the lines were evaluated with
+  float widthSlope = 0, widthConst = 0;
+  bool reused = false;  // the spectrum in memory was used (same file as shown)
+  std::vector<JobLineResult> lines;
+  int fittedCount() const;
+};
+
+struct JobTimings {  // seconds of steady clock per phase, summed over the job
+  double read = 0, calibrate = 0, fit = 0, write = 0;
+};
+
+struct JobResult {
+  enum class End { Completed, Cancelled, Failed };
+  End end = End::Completed;
+  std::string jobPath;
+  std::string error;  // the message of a failed job
+  bool selfAbsorption = false;
+  int spectrumTotal = 0;  // spectrum records of the job (up to a bad record)
+  std::vector<JobSpectrumResult> spectra;
+  JobTimings timings;
+  bool ok() const { return end != End::Failed; }
+};
+
+struct JobOptions {
+  // Called after every spectrum's rows are written: the spectrum, its place
+  // (1-based) and the number of spectrum records in the job.
+  std::function<void(const JobSpectrumResult&, int index, int total)> onSpectrum;
+};
+
+// The job named by s.jobFolder + s.jobFileName, run on the session as the
+// main window runs it: messages go through s.ui(), the spectra through the
+// main window's text boxes.
+JobResult runJob(Session& s, const JobOptions& options = {});
+
+// Result file names in the job's folder.
+inline constexpr const char* kFitresName = "fitres.txt";
+inline constexpr const char* kFresExcName = "fres_exc.txt";
+inline constexpr const char* kNoResult = "nincs eredmény";
+inline constexpr const char* kAnaHelp =
+    "terulet: fajlnev, Ecal-mod, ido. Ecal-mod: 0 - be kell irni a vegen a kalibracios "
+    "konstansokat (aa,bb,cc)";
+inline constexpr std::uint32_t kJobRunningColour = 0x0000FF;  // blue
+inline constexpr std::uint32_t kJobDoneColour = 0x008000;     // palette colour 2, green
+inline constexpr std::uint32_t kJobFailedColour = 0xFF0000;   // red
+
+namespace form1 {
+// "Ana-File": the chooser on "*.ana".
+void fileanal_Click(Session& s);
+// "anafile" under "Help".
+void anahelp_Click(Session& s);
+// The job of the chosen file (jobFolder + jobFileName).
+void analizis(Session& s);
+}  // namespace form1
+
+}  // namespace spk

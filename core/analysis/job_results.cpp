@@ -1,0 +1,172 @@
+#include "core/analysis/job_results.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "core/text/format.h"
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#define SPK_POSIX_FILES 1
+#endif
+
+namespace spk {
+
+namespace {
+
+std::string whyOf(int err) {
+  if (err == ENOENT) return "nincs ilyen mappa";
+  if (err == EACCES || err == EPERM || err == EROFS) return "nincs írási jog";
+  if (err == EISDIR) return "ez egy mappa, nem fájl";
+  if (err == ENOSPC) return "megtelt a lemez";
+  return std::strerror(err);
+}
+
+// Opened for writing without emptying it yet; null (and errno) on failure.
+std::FILE* openKeeping(const std::string& path) {
+#ifdef SPK_POSIX_FILES
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = EISDIR;
+    return nullptr;
+  }
+  std::FILE* f = ::fdopen(fd, "wb");
+  if (!f) {
+    const int e = errno;
+    ::close(fd);
+    errno = e;
+  }
+  return f;
+#else
+  return std::fopen(path.c_str(), "ab");
+#endif
+}
+
+bool empty(std::FILE* f) {
+#ifdef SPK_POSIX_FILES
+  return ::ftruncate(::fileno(f), 0) == 0;
+#else
+  (void)f;
+  return true;
+#endif
+}
+
+}  // namespace
+
+FresExcRow::FresExcRow(const std::string& file) { z_.text(file).text("; "); }
+
+void FresExcRow::cells(double activity, double activityErr) {
+  z_.text(Format(activity, "0.000")).text("; ").text(Format(activityErr, "0.000")).text("; ");
+}
+
+void FresExcRow::emptyCells() { z_.text("; ").text("; "); }
+
+std::string fitresHeaderText(std::int16_t count) {
+  ZonedLine z;
+  z.number(count).text(
+      "csucshely #, csucsenergia(keV), csucs-szigma (keV), ster, ster-hiba, "
+      "Minta-Fajl.Akt (Bq/kg), F.Akt-hiba");
+  return z.str();
+}
+
+std::string fitresResultText(const JobLineResult& l, bool selfAbsorption) {
+  ZonedLine z;
+  z.number(static_cast<std::int16_t>(l.line));
+  z.text(Format(l.channel, "###0.00  ")).zone();
+  z.text(Format(l.fittedEnergy, "####0.00  "));
+  z.text(Format(l.sigmaKeV, "###0.00  "));
+  z.text(Format(l.netArea, "######0  "));
+  z.text(Format(l.netAreaErr, "######0  ")).zone();
+  z.text(Format(l.activity, "######0.000  "));
+  z.text(Format(l.activityErr, "######0.000 "));
+  if (selfAbsorption) z.text(Format(l.efficiency, "  ##0.00%"));
+  return z.str();
+}
+
+std::string fitresNoResultText(int line) {
+  ZonedLine z;
+  z.number(static_cast<std::int16_t>(line)).text(kNoResult);
+  return z.str();
+}
+
+std::string fresExcHeaderText(const Session& s, bool selfAbsorption) {
+  ZonedLine z;
+  const int n = s.lineCount < 0 ? 0 : (s.lineCount > kMaxJobLines ? kMaxJobLines : s.lineCount);
+  if (selfAbsorption) {
+    z.text("filenév; ");
+    for (int i = 1; i <= n; ++i)
+      z.text(Format(s.lineEnergy[i], "####0.0")).text("; ").text("bizt; ");
+  } else {
+    z.text("fájlnév; ");
+    for (int i = 1; i <= n; ++i)
+      z.text("Ter(").text(generalFormat(s.lineEnergy[i])).text(");  bizt;  ");
+  }
+  return z.str();
+}
+
+bool ResultFiles::create(const std::string& folder, std::string* failedPath, std::string* why) {
+  close();
+  fitresPath_ = folder + kFitresName;
+  fresExcPath_ = folder + kFresExcName;
+  std::FILE* a = openKeeping(fitresPath_);
+  if (!a) {
+    *failedPath = fitresPath_;
+    *why = whyOf(errno);
+    return false;
+  }
+  std::FILE* b = openKeeping(fresExcPath_);
+  if (!b) {
+    const int e = errno;
+    std::fclose(a);
+    *failedPath = fresExcPath_;
+    *why = whyOf(e);
+    return false;
+  }
+  if (!empty(a) || !empty(b)) {
+    const int e = errno;
+    std::fclose(a);
+    std::fclose(b);
+    *failedPath = fitresPath_;
+    *why = whyOf(e);
+    return false;
+  }
+  fitres_ = a;
+  fresExc_ = b;
+  return true;
+}
+
+void ResultFiles::close() {
+  if (fitres_) std::fclose(fitres_);
+  if (fresExc_) std::fclose(fresExc_);
+  fitres_ = fresExc_ = nullptr;
+}
+
+bool ResultFiles::put(std::FILE* f, const std::string& row) {
+  if (!f) return false;
+  if (std::fwrite(row.data(), 1, row.size(), f) != row.size()) return false;
+  if (std::fputc('\n', f) == EOF) return false;
+  return std::fflush(f) == 0;
+}
+
+bool ResultFiles::fitresHeader(std::int16_t count) { return put(fitres_, fitresHeaderText(count)); }
+
+bool ResultFiles::fresExcHeader(const Session& s, bool selfAbsorption) {
+  return put(fresExc_, fresExcHeaderText(s, selfAbsorption));
+}
+
+bool ResultFiles::spectrumRow(const std::string& path) { return put(fitres_, path); }
+
+bool ResultFiles::resultRow(const JobLineResult& l, bool selfAbsorption) {
+  return put(fitres_, fitresResultText(l, selfAbsorption));
+}
+
+bool ResultFiles::noResultRow(int line) { return put(fitres_, fitresNoResultText(line)); }
+
+bool ResultFiles::fresExcRow(const FresExcRow& row) { return put(fresExc_, row.line().str()); }
+
+}  // namespace spk

@@ -1,0 +1,63 @@
+#pragma once
+// The two result files of an analysis job, "fitres.txt" and "fres_exc.txt",
+// written row by row with print zones and number patterns; every row is
+// flushed as soon as it is complete, so a job stopped half-way leaves every
+// finished spectrum on disk.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "core/analysis/job.h"
+#include "core/text/zoned.h"
+
+namespace spk {
+
+// One row of "fres_exc.txt": the file name, then two cells per line.
+class FresExcRow {
+ public:
+  explicit FresExcRow(const std::string& file);
+  void cells(double activity, double activityErr);
+  void emptyCells();  // a line without a result keeps its two cells
+  const ZonedLine& line() const { return z_; }
+
+ private:
+  ZonedLine z_;
+};
+
+// Texts of the rows, without their line break (tests compare them).
+std::string fitresHeaderText(std::int16_t count);
+std::string fitresResultText(const JobLineResult& l, bool selfAbsorption);
+std::string fitresNoResultText(int line);
+std::string fresExcHeaderText(const Session& s, bool selfAbsorption);
+
+class ResultFiles {
+ public:
+  ResultFiles() = default;
+  ResultFiles(const ResultFiles&) = delete;
+  ResultFiles& operator=(const ResultFiles&) = delete;
+  ~ResultFiles() { close(); }
+
+  // Creates (empties) both files in folder (which ends in its separator).
+  // Both are opened before either is emptied, so a folder where one of them
+  // cannot be written leaves both as they were. On failure: the path and why.
+  bool create(const std::string& folder, std::string* failedPath, std::string* why);
+  void close();
+
+  bool fitresHeader(std::int16_t count);
+  bool fresExcHeader(const Session& s, bool selfAbsorption);
+  bool spectrumRow(const std::string& path);
+  bool resultRow(const JobLineResult& l, bool selfAbsorption);
+  bool noResultRow(int line);
+  bool fresExcRow(const FresExcRow& row);
+
+  const std::string& fitresPath() const { return fitresPath_; }
+  const std::string& fresExcPath() const { return fresExcPath_; }
+
+ private:
+  static bool put(std::FILE* f, const std::string& row);
+  std::FILE* fitres_ = nullptr;
+  std::FILE* fresExc_ = nullptr;
+  std::string fitresPath_, fresExcPath_;
+};
+
+}  // namespace spk
