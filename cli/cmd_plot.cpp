@@ -20,7 +20,7 @@ constexpr const char* kPlotUsage =
     "usage: spektrum-cli plot FILE --out OUT.svg [--lo A --hi B] [--type mca|spm|xds]\n"
     "  Reads FILE as the main window does, shows channels A..B (default: the\n"
     "  whole spectrum) and writes the plot as SVG to OUT.svg. Prints the shown\n"
-    "  range and maximum as JSON.\n"
+    "  range and maximum as JSON. A and B lie within 0..30001.\n"
     "  Exit status: 0 written, 1 usage, 2 file not read or SVG not written.\n";
 
 int usageError(const std::string& why) { return cli::usageError("plot", kPlotUsage, why); }
@@ -52,6 +52,11 @@ int runPlot(const PlotArgs& a) {
   if (hasLo && !channelValue(loText, lo)) return usageError("--lo must be a channel number");
   if (hasHi && !channelValue(hiText, hi)) return usageError("--hi must be a channel number");
   if (hasLo && !(lo < hi)) return usageError("--lo must be below --hi");
+  // The store holds channels 0..30000 (the plot may show one more): a range
+  // beyond it has nothing to draw and would not fit the drawing's integers.
+  constexpr double kTop = kMaxChannel + 1;
+  if (hasLo && (lo < 0 || hi > kTop))
+    return usageError("--lo and --hi must lie within 0.." + std::to_string(kMaxChannel + 1));
   std::string type;
   if (!spectrumType(a.type, file, type)) return usageError("--type must be mca, spm or xds");
 
