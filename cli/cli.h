@@ -73,5 +73,6 @@ void addReadCommand(CLI::App& app);
 void addPlotCommand(CLI::App& app);
 void addFitCommand(CLI::App& app);
 void addCalibrateCommand(CLI::App& app);
+void addAnalyseCommand(CLI::App& app);
 
 }  // namespace spk::cli

@@ -17,10 +17,12 @@ constexpr const char* kUsage =
     "                                        fit one Gaussian peak, print JSON\n"
     "  calibrate FILE --method U|U-Th|K-511|Eu152|Th-K|U-Th-K [--type T] [--gain G]\n"
     "                                        calibrate from known lines, print JSON\n"
+    "  analyse JOB... [--type T] [--quiet] [--jobs N]\n"
+    "                                        run analysis job files: fitres.txt, fres_exc.txt\n"
     "  --version                             print the version\n"
     "'spektrum-cli COMMAND --help' explains one command.\n"
     "Messages go to stderr as 'message: TEXT'. Exit status: 0 done, 1 usage,\n"
-    "2 file not read, fit window refused or calibration not made.\n";
+    "2 file not read, fit window refused, calibration not made or job stopped.\n";
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -31,5 +33,6 @@ int main(int argc, char** argv) {
   addPlotCommand(app);
   addFitCommand(app);
   addCalibrateCommand(app);
+  addAnalyseCommand(app);
   return run(app, argc, argv, kUsage);
 }

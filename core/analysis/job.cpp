@@ -368,10 +368,10 @@ void JobRun::fitLines(JobSpectrumResult& sp) {
 
 bool JobRun::writeRows(const JobSpectrumResult& sp) {
   if (!files_.spectrumRow(s_.jobFolder + sp.file)) return false;
-  FresExcRow exc(sp.file);
+  FresExcRow exc(sp.file, s_.numberMarks);
   for (const JobLineResult& l : sp.lines) {
     if (l.fitted) {
-      if (!files_.resultRow(l, s_.lineListForm == 1)) return false;
+      if (!files_.resultRow(l, s_.lineListForm == 1, s_.numberMarks)) return false;
       exc.cells(l.activity, l.activityErr);
     } else {
       if (!files_.noResultRow(l.line)) return false;

@@ -1,7 +1,7 @@
 #include "core/analysis/job_results.h"
 
 #include <cerrno>
-#include <cstring>
+#include <string>
 
 #include "core/text/format.h"
 
@@ -21,7 +21,8 @@ std::string whyOf(int err) {
   if (err == EACCES || err == EPERM || err == EROFS) return "nincs írási jog";
   if (err == EISDIR) return "ez egy mappa, nem fájl";
   if (err == ENOSPC) return "megtelt a lemez";
-  return std::strerror(err);
+  // strerror is not safe while other jobs run in other threads.
+  return "hiba " + std::to_string(err);
 }
 
 // Opened for writing without emptying it yet; null (and errno) on failure.
@@ -58,10 +59,13 @@ bool empty(std::FILE* f) {
 
 }  // namespace
 
-FresExcRow::FresExcRow(const std::string& file) { z_.text(file).text("; "); }
+FresExcRow::FresExcRow(const std::string& file, const NumberMarks& marks) : marks_(marks) {
+  z_.text(file).text("; ");
+}
 
 void FresExcRow::cells(double activity, double activityErr) {
-  z_.text(Format(activity, "0.000")).text("; ").text(Format(activityErr, "0.000")).text("; ");
+  z_.text(Format(activity, "0.000", marks_)).text("; ");
+  z_.text(Format(activityErr, "0.000", marks_)).text("; ");
 }
 
 void FresExcRow::emptyCells() { z_.text("; ").text("; "); }
@@ -74,17 +78,19 @@ std::string fitresHeaderText(std::int16_t count) {
   return z.str();
 }
 
-std::string fitresResultText(const JobLineResult& l, bool selfAbsorption) {
+std::string fitresResultText(const JobLineResult& l, bool selfAbsorption,
+                             const NumberMarks& marks) {
+  auto F = [&marks](double v, std::string_view pattern) { return Format(v, pattern, marks); };
   ZonedLine z;
   z.number(static_cast<std::int16_t>(l.line));
-  z.text(Format(l.channel, "###0.00  ")).zone();
-  z.text(Format(l.fittedEnergy, "####0.00  "));
-  z.text(Format(l.sigmaKeV, "###0.00  "));
-  z.text(Format(l.netArea, "######0  "));
-  z.text(Format(l.netAreaErr, "######0  ")).zone();
-  z.text(Format(l.activity, "######0.000  "));
-  z.text(Format(l.activityErr, "######0.000 "));
-  if (selfAbsorption) z.text(Format(l.efficiency, "  ##0.00%"));
+  z.text(F(l.channel, "###0.00  ")).zone();
+  z.text(F(l.fittedEnergy, "####0.00  "));
+  z.text(F(l.sigmaKeV, "###0.00  "));
+  z.text(F(l.netArea, "######0  "));
+  z.text(F(l.netAreaErr, "######0  ")).zone();
+  z.text(F(l.activity, "######0.000  "));
+  z.text(F(l.activityErr, "######0.000 "));
+  if (selfAbsorption) z.text(F(l.efficiency, "  ##0.00%"));
   return z.str();
 }
 
@@ -100,11 +106,11 @@ std::string fresExcHeaderText(const Session& s, bool selfAbsorption) {
   if (selfAbsorption) {
     z.text("filenév; ");
     for (int i = 1; i <= n; ++i)
-      z.text(Format(s.lineEnergy[i], "####0.0")).text("; ").text("bizt; ");
+      z.text(Format(s.lineEnergy[i], "####0.0", s.numberMarks)).text("; ").text("bizt; ");
   } else {
     z.text("fájlnév; ");
     for (int i = 1; i <= n; ++i)
-      z.text("Ter(").text(generalFormat(s.lineEnergy[i])).text(");  bizt;  ");
+      z.text("Ter(").text(generalFormat(s.lineEnergy[i], s.numberMarks)).text(");  bizt;  ");
   }
   return z.str();
 }
@@ -161,8 +167,8 @@ bool ResultFiles::fresExcHeader(const Session& s, bool selfAbsorption) {
 
 bool ResultFiles::spectrumRow(const std::string& path) { return put(fitres_, path); }
 
-bool ResultFiles::resultRow(const JobLineResult& l, bool selfAbsorption) {
-  return put(fitres_, fitresResultText(l, selfAbsorption));
+bool ResultFiles::resultRow(const JobLineResult& l, bool selfAbsorption, const NumberMarks& marks) {
+  return put(fitres_, fitresResultText(l, selfAbsorption, marks));
 }
 
 bool ResultFiles::noResultRow(int line) { return put(fitres_, fitresNoResultText(line)); }

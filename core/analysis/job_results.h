@@ -8,25 +8,31 @@
 #include <string>
 
 #include "core/analysis/job.h"
+#include "core/text/format.h"
 #include "core/text/zoned.h"
 
 namespace spk {
 
+// Numbers with a pattern use the marks of the user's locale (the session's;
+// those of the C locale where no locale was taken, as on the command line).
+
 // One row of "fres_exc.txt": the file name, then two cells per line.
 class FresExcRow {
  public:
-  explicit FresExcRow(const std::string& file);
+  FresExcRow(const std::string& file, const NumberMarks& marks);
   void cells(double activity, double activityErr);
   void emptyCells();  // a line without a result keeps its two cells
   const ZonedLine& line() const { return z_; }
 
  private:
   ZonedLine z_;
+  NumberMarks marks_;
 };
 
 // Texts of the rows, without their line break (tests compare them).
 std::string fitresHeaderText(std::int16_t count);
-std::string fitresResultText(const JobLineResult& l, bool selfAbsorption);
+std::string fitresResultText(const JobLineResult& l, bool selfAbsorption,
+                             const NumberMarks& marks = {});
 std::string fitresNoResultText(int line);
 std::string fresExcHeaderText(const Session& s, bool selfAbsorption);
 
@@ -46,7 +52,7 @@ class ResultFiles {
   bool fitresHeader(std::int16_t count);
   bool fresExcHeader(const Session& s, bool selfAbsorption);
   bool spectrumRow(const std::string& path);
-  bool resultRow(const JobLineResult& l, bool selfAbsorption);
+  bool resultRow(const JobLineResult& l, bool selfAbsorption, const NumberMarks& marks);
   bool noResultRow(int line);
   bool fresExcRow(const FresExcRow& row);
 

@@ -154,7 +154,7 @@ TEST_F(JobTest, ActivityOfTheWorkedExample) {
   // Each pattern carries its own blanks; the channel ends its print zone.
   EXPECT_EQ(fitresResultText(l, false),
             " 1 1323.25    661.63  1.25  1000  40      400.000  16.000 ");
-  FresExcRow row("a.mca");
+  FresExcRow row("a.mca", NumberMarks{});
   row.cells(l.activity, l.activityErr);
   EXPECT_EQ(row.line().str(), "a.mca; 400.000; 16.000; ");
 }
@@ -228,6 +228,49 @@ TEST_F(JobTest, EveryRowIsOnDiskWhenItsSpectrumIsDone) {
   EXPECT_NE(seen[1].find("\nb.mca; "), std::string::npos);
   EXPECT_EQ(places, (std::vector<int>{1, 2}));
   EXPECT_EQ(totals, (std::vector<int>{2, 2}));
+}
+
+// Whole jobs over the example spectra (made by tools/make_example.py),
+// calibrated by their modes, against result files checked by hand; the
+// job's folder stands as @FOLDER@ in the expected "fitres.txt".
+TEST_F(JobTest, WholeJobsMatchTheExpectedFilesByteForByte) {
+  const fs::path examples = fs::path(SPEKTRUM_TEST_DATA) / ".." / ".." / "examples" / "job";
+  const fs::path expected = fs::path(SPEKTRUM_TEST_DATA) / "job";
+  for (const char* spectrum : {"bg.mca", "sample_01.mca", "sample_02.mca", "sample_03.mca"})
+    fs::copy_file(examples / spectrum, dir / spectrum);
+  fs::copy_file(examples / "soil.ana", dir / "soil.ana");
+  fs::copy_file(expected / "selfabs.ana", dir / "selfabs.ana");
+  for (const std::string job : {"soil", "selfabs"}) {
+    FakeUi fresh;
+    Session js(&fresh);  // each job as the first of a run
+    js.jobFolder = folder;
+    js.jobFileName = job + ".ana";
+    const JobResult r = runJob(js);
+    EXPECT_EQ(r.end, JobResult::End::Completed) << job << ": " << r.error;
+    std::string want = slurp(expected / (job + ".fitres.txt"));
+    for (std::size_t at; (at = want.find("@FOLDER@/")) != std::string::npos;)
+      want.replace(at, 9, folder);
+    EXPECT_EQ(fitres(), want) << job;
+    EXPECT_EQ(fresExc(), slurp(expected / (job + ".fres_exc.txt"))) << job;
+    // Calibration modes 1, 2 and 3 set a calibration of their own.
+    for (const JobSpectrumResult& sp : r.spectra)
+      EXPECT_EQ(sp.calibrated, sp.mode >= 1 && sp.mode <= 5) << job << " " << sp.file;
+  }
+}
+
+TEST_F(JobTest, PatternNumbersUseTheSessionsDecimalMark) {
+  presetWidth();
+  writeSamples();
+  s.numberMarks.decimal = ",";
+  const JobResult r = run(std::string(kHead) +
+                          "vonal2, 1, 0, 4000, 661.7, 0.02, 0.1, 0.85\n"
+                          "kalabc, 0.5, 0, 0\nter, a.mca, 0, 1000, 500, 1\n");
+  ASSERT_EQ(r.spectra.size(), 1u);
+  const auto rows = linesOf(fitres());
+  EXPECT_EQ(rows.at(2).substr(0, 14), " 1 1323,40    ");
+  EXPECT_NE(rows.at(2).find("%"), std::string::npos);
+  EXPECT_EQ(rows.at(2).find('.'), std::string::npos);
+  EXPECT_EQ(linesOf(fresExc()).at(0), "filenév; 661,7; bizt; ");
 }
 
 // ---------------------------------------------------------------- keywords

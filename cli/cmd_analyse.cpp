@@ -1,0 +1,172 @@
+// spektrum-cli analyse: analysis job files run without a display, as
+// confirming each in the file chooser would; several job files run side by
+// side, each in a session of its own.
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli/cli.h"
+#include "core/analysis/job.h"
+#include "core/io/chooser.h"
+#include "core/session/session.h"
+
+namespace spk::cli {
+
+namespace {
+
+constexpr const char* kAnalyseUsage =
+    "usage: spektrum-cli analyse JOB... [--type mca|spm|xds] [--quiet] [--jobs N]\n"
+    "  Runs each analysis job file JOB (\"*.ana\") as confirming it in the file\n"
+    "  chooser does: the spectra it names are read, calibrated and fitted, and\n"
+    "  \"fitres.txt\" and \"fres_exc.txt\" are written in the job's folder. Every fit\n"
+    "  question is answered OK. --type sets the spectrum type first (default mca).\n"
+    "  Messages go to stderr as 'message: TEXT', and one progress line per spectrum\n"
+    "  as '[3/12] sample_07.mca: 5 lines fitted' (not with --quiet). With several\n"
+    "  job files, N run at a time (default: the number of cores), and each line on\n"
+    "  stderr starts with the job's name and ': '.\n"
+    "  Exit status: 0 every job ran to its end, 1 usage, 2 a job stopped on an error.\n";
+
+int usageError(const std::string& why) { return cli::usageError("analyse", kAnalyseUsage, why); }
+
+struct AnalyseArgs {
+  std::vector<std::string> jobs;
+  Given type, jobCount;
+  bool quiet = false;
+};
+
+// Lines on stderr from several jobs at once stay whole.
+std::mutex& stderrLock() {
+  static std::mutex m;
+  return m;
+}
+
+void printLine(const std::string& line) {
+  const std::lock_guard<std::mutex> lock(stderrLock());
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}
+
+// The command line's answer to every box, with the job's name in front when
+// several jobs share stderr.
+class JobUi : public Ui {
+ public:
+  explicit JobUi(std::string prefix) : prefix_(std::move(prefix)) {}
+  Answer message(const std::string& text, Buttons buttons, const std::string&) override {
+    printLine(prefix_ + "message: " + text + "\n");
+    return buttons == Buttons::YesNo ? Answer::Yes : Answer::Ok;
+  }
+  std::string input(const std::string& prompt, const std::string&) override {
+    printLine(prefix_ + "message: " + prompt + "\n");
+    return {};
+  }
+  const std::string& prefix() const { return prefix_; }
+
+ private:
+  std::string prefix_;
+};
+
+int typePosition(const std::string& type) {
+  if (type == "spm") return 0;
+  if (type == "mca") return 1;
+  if (type == "xds") return 2;
+  return -1;
+}
+
+// One job in a session of its own. True when it ran to its end.
+bool runOneJob(const std::string& job, int typePos, bool quiet, const std::string& prefix) {
+  JobUi ui(prefix);
+  Session s(&ui);
+  if (typePos >= 0) chooser::Combo1_Click(s, typePos);
+
+  JobResult result;
+  bool ran = false;
+  JobOptions options;
+  if (!quiet) {
+    options.onSpectrum = [&ui](const JobSpectrumResult& sp, int index, int total) {
+      printLine(ui.prefix() + "[" + std::to_string(index) + "/" + std::to_string(total) + "] " +
+                sp.file + ": " + std::to_string(sp.fittedCount()) + " lines fitted\n");
+    };
+  }
+  s.analizis = [&](Session& ss) {
+    result = runJob(ss, options);
+    ran = true;
+  };
+
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path path = fs::absolute(fs::path(job), ec);
+  const std::string folder = (ec ? fs::path(job) : path).parent_path().string();
+  const std::string name = fs::path(job).filename().string();
+
+  // As the chooser confirms a job: "Ana-File", its folder, its name, OK.
+  form1::fileanal_Click(s);
+  if (!name.empty() && chooser::Dir1_Change(s, folder.empty() ? "." : folder)) {
+    chooser::File1_Select(s, name);
+    chooser::OKButton_Click(s);
+  }
+  if (!ran) {
+    // No such folder (or no file name): the job says it cannot be read.
+    s.jobFolder = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+    s.jobFileName = name;
+    result = runJob(s, options);
+  }
+  return result.ok();
+}
+
+int runAnalyse(const AnalyseArgs& a) {
+  if (a.jobs.empty()) return usageError("no job file given");
+  int typePos = -1;
+  if (a.type) {
+    typePos = typePosition(a.type.text);
+    if (typePos < 0) return usageError("--type must be mca, spm or xds");
+  }
+  unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+  if (a.jobCount) {
+    const std::string& t = a.jobCount.text;
+    unsigned n = 0;
+    const auto r = std::from_chars(t.data(), t.data() + t.size(), n);
+    if (t.empty() || r.ec != std::errc{} || r.ptr != t.data() + t.size() || n < 1 || n > 1024)
+      return usageError("--jobs must be a whole number from 1 to 1024");
+    threads = n;
+  }
+  threads = std::min<unsigned>(threads, static_cast<unsigned>(a.jobs.size()));
+
+  const bool named = a.jobs.size() > 1;
+  std::vector<char> ok(a.jobs.size(), 0);
+  std::atomic<std::size_t> next{0};
+  auto worker = [&] {
+    for (std::size_t i = next++; i < a.jobs.size(); i = next++) {
+      const std::string prefix = named ? a.jobs[i] + ": " : std::string();
+      ok[i] = runOneJob(a.jobs[i], typePos, a.quiet, prefix) ? 1 : 0;
+    }
+  };
+  if (threads <= 1) {
+    worker();
+  } else {
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < threads; ++t) pool.emplace_back(worker);
+    for (std::thread& t : pool) t.join();
+  }
+  return std::all_of(ok.begin(), ok.end(), [](char c) { return c != 0; }) ? kExitOk : kExitNotRead;
+}
+
+}  // namespace
+
+void addAnalyseCommand(CLI::App& app) {
+  auto a = std::make_shared<AnalyseArgs>();
+  CLI::App* command = addCommand(app, "analyse", kAnalyseUsage, [a] { return runAnalyse(*a); });
+  command->add_option("JOB", a->jobs);
+  addValue(command, "--type", a->type);
+  addValue(command, "--jobs", a->jobCount);
+  command->add_flag("--quiet", a->quiet);
+}
+
+}  // namespace spk::cli

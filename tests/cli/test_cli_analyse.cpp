@@ -1,0 +1,168 @@
+// spektrum-cli analyse: the example job run without a display, its result
+// files byte for byte, progress and message lines, several jobs side by side
+// with their names in front, a job that stops while the others run, and the
+// usage errors.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/cli_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using spk::test::CliRun;
+using spk::test::slurp;
+
+const fs::path kExamples = fs::path(SPEKTRUM_TEST_DATA) / ".." / ".." / "examples" / "job";
+const fs::path kExpected = fs::path(SPEKTRUM_TEST_DATA) / "job";
+
+class CliAnalyse : public ::testing::Test {
+ protected:
+  CliAnalyse() {
+    std::random_device rd;
+    dir = fs::temp_directory_path() / ("spk_cli_analyse_" + std::to_string(rd()));
+    fs::create_directories(dir);
+  }
+  ~CliAnalyse() override {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+
+  // A folder with the example job and its spectra (and the test job).
+  fs::path jobFolder(const std::string& name) {
+    const fs::path f = dir / name;
+    fs::create_directories(f);
+    for (const char* file :
+         {"bg.mca", "sample_01.mca", "sample_02.mca", "sample_03.mca", "soil.ana"})
+      fs::copy_file(kExamples / file, f / file);
+    fs::copy_file(kExpected / "selfabs.ana", f / "selfabs.ana");
+    return f;
+  }
+
+  CliRun run(const std::string& args) { return spk::test::runCli("analyse " + args, dir / "io"); }
+
+  std::string expectedFitres(const std::string& job, const fs::path& folder) {
+    std::string want = slurp(kExpected / (job + ".fitres.txt"));
+    const std::string f = folder.string() + "/";
+    for (std::size_t at; (at = want.find("@FOLDER@/")) != std::string::npos;)
+      want.replace(at, 9, f);
+    return want;
+  }
+
+  fs::path dir;
+};
+
+const char* const kProgress =
+    "[1/4] bg.mca: 5 lines fitted\n"
+    "[2/4] sample_01.mca: 5 lines fitted\n"
+    "[3/4] sample_02.mca: 5 lines fitted\n"
+    "[4/4] sample_03.mca: 5 lines fitted\n";
+
+TEST_F(CliAnalyse, ExampleJobWritesTheExpectedFiles) {
+  if (!fs::exists(kExamples / "soil.ana")) GTEST_SKIP() << "no example job";
+  const fs::path f = jobFolder("a");
+  const CliRun r = run("\"" + (f / "soil.ana").string() + "\"");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, kProgress);
+  EXPECT_EQ(slurp(f / "fitres.txt"), expectedFitres("soil", f));
+  EXPECT_EQ(slurp(f / "fres_exc.txt"), slurp(kExpected / "soil.fres_exc.txt"));
+
+  const CliRun quiet = run("--quiet \"" + (f / "soil.ana").string() + "\"");
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.err, "");
+  EXPECT_EQ(slurp(f / "fitres.txt"), expectedFitres("soil", f));
+}
+
+TEST_F(CliAnalyse, SeveralJobsSideBySideGiveWhatEachGivesAlone) {
+  if (!fs::exists(kExamples / "soil.ana")) GTEST_SKIP() << "no example job";
+  const fs::path a = jobFolder("a"), b = jobFolder("b");
+  const std::string ja = (a / "soil.ana").string(), jb = (b / "selfabs.ana").string();
+  const CliRun r = run("--jobs 2 \"" + ja + "\" \"" + jb + "\"");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(slurp(a / "fitres.txt"), expectedFitres("soil", a));
+  EXPECT_EQ(slurp(a / "fres_exc.txt"), slurp(kExpected / "soil.fres_exc.txt"));
+  EXPECT_EQ(slurp(b / "fitres.txt"), expectedFitres("selfabs", b));
+  EXPECT_EQ(slurp(b / "fres_exc.txt"), slurp(kExpected / "selfabs.fres_exc.txt"));
+
+  // Every line names its job; each job's own lines keep their order.
+  std::string ofA, ofB;
+  std::size_t pos = 0;
+  while (pos < r.err.size()) {
+    const std::size_t end = r.err.find('\n', pos);
+    const std::string line = r.err.substr(pos, end - pos + 1);
+    pos = end + 1;
+    if (line.rfind(ja + ": ", 0) == 0)
+      ofA += line.substr(ja.size() + 2);
+    else if (line.rfind(jb + ": ", 0) == 0)
+      ofB += line.substr(jb.size() + 2);
+    else
+      ADD_FAILURE() << "line without a job name: " << line;
+  }
+  EXPECT_EQ(ofA, kProgress);
+  EXPECT_NE(ofB.find("message: fitgauss hatarai hibasak\n[1/6] bg.mca: 5 lines fitted\n"),
+            std::string::npos);
+  EXPECT_NE(ofB.find("[6/6] sample_03.mca: 5 lines fitted\n"), std::string::npos);
+}
+
+TEST_F(CliAnalyse, AJobThatStopsGivesStatusTwoAndTheOthersRun) {
+  if (!fs::exists(kExamples / "soil.ana")) GTEST_SKIP() << "no example job";
+  const fs::path a = jobFolder("a"), b = jobFolder("b");
+  std::ofstream(b / "bad.ana") << "a\nb\nc\nvonal, 1, 0, 3641, 609.3, 0.02, 0.45\n"
+                                  "ter, nowhere.mca, 3, 3600, 500\n";
+  const std::string ja = (a / "soil.ana").string(), jb = (b / "bad.ana").string();
+  const CliRun r = run("--jobs 1 --quiet \"" + jb + "\" \"" + ja + "\"");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(slurp(a / "fitres.txt"), expectedFitres("soil", a));
+  EXPECT_NE(
+      r.err.find(jb + ": message: a spektrumfájl nem olvasható: " + b.string() + "/nowhere.mca"),
+      std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find(jb + ": message: az ana-fájl leállt: " + jb +
+                       ", 5. sor, \"ter\" rekord: a spektrum nem olvasható"),
+            std::string::npos)
+      << r.err;
+
+  const CliRun missing = run("\"" + (dir / "none.ana").string() + "\"");
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.err, "message: az ana-fájl nem olvasható: " + (dir / "none.ana").string() +
+                             ": nincs ilyen fájl\n");
+}
+
+TEST_F(CliAnalyse, TypeSetsTheSpectrumTypeFirst) {
+  // An spm count list is read only when the type says so.
+  const fs::path f = dir / "t";
+  fs::create_directories(f);
+  std::ofstream(f / "s.spm") << "8\n1\n2\n3\n4\n5\n6\n7\n8\n";
+  std::ofstream(f / "j.ana") << "a\nb\nc\nvonal, 0, 0, 4000\nhatter, s.spm, 0, 10\n";
+  const std::string job = "\"" + (f / "j.ana").string() + "\"";
+  const CliRun asSpm = run("--type spm " + job);
+  EXPECT_EQ(asSpm.status, 0) << asSpm.err;
+  EXPECT_EQ(asSpm.err, "[1/1] s.spm: 0 lines fitted\n");
+  const CliRun asMca = run(job);
+  EXPECT_EQ(asMca.status, 2);
+  EXPECT_NE(asMca.err.find("message: nem ismert fajltípus\n"), std::string::npos) << asMca.err;
+}
+
+TEST_F(CliAnalyse, UsageErrors) {
+  struct Case {
+    std::string args, why;
+  };
+  const Case cases[] = {{"", "no job file given"},
+                        {"x.ana --type abc", "--type must be mca, spm or xds"},
+                        {"x.ana --jobs 0", "--jobs must be a whole number from 1 to 1024"},
+                        {"x.ana --jobs two", "--jobs must be a whole number from 1 to 1024"}};
+  for (const Case& c : cases) {
+    const CliRun r = run(c.args);
+    EXPECT_EQ(r.status, 1) << c.args;
+    EXPECT_EQ(r.err.rfind("spektrum-cli analyse: " + c.why + "\n", 0), 0u) << r.err;
+  }
+}
+
+}  // namespace
