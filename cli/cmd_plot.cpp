@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/peaklist_overlay.h"
 #include "core/plot/spectrum_plot.h"
 #include "core/plot/svg.h"
 #include "core/text/format.h"
@@ -18,16 +19,23 @@ namespace {
 
 constexpr const char* kPlotUsage =
     "usage: spektrum-cli plot FILE --out OUT.svg [--lo A --hi B] [--type mca|spm|xds]\n"
+    "                         [--peaklist LIST.cs [--calib AA,BB,CC] [--sigma KEV]]\n"
     "  Reads FILE as the main window does, shows channels A..B (default: the\n"
     "  whole spectrum) and writes the plot as SVG to OUT.svg. Prints the shown\n"
     "  range and maximum as JSON. A and B lie within 0..30001.\n"
-    "  Exit status: 0 written, 1 usage, 2 file not read or SVG not written.\n";
+    "  --peaklist draws the known peaks of LIST.cs over the spectrum as the peak\n"
+    "  list window does (each a Gaussian of width KEV, default 0.15; the tallest\n"
+    "  reaches the shown maximum); the spectrum must be calibrated, by the file or\n"
+    "  by --calib (energy = BB + AA*ch + CC*ch^2). The JSON then also gives\n"
+    "  \"peaks\" and \"sigma\".\n"
+    "  Exit status: 0 written, 1 usage, 2 file or list not read, spectrum not\n"
+    "  calibrated, or SVG not written.\n";
 
 int usageError(const std::string& why) { return cli::usageError("plot", kPlotUsage, why); }
 
 struct PlotArgs {
   std::string file;
-  Given out, lo, hi, type;
+  Given out, lo, hi, type, peaklist, calib, sigma;
 };
 
 // A channel typed on the command line: one number and nothing else.
@@ -59,6 +67,14 @@ int runPlot(const PlotArgs& a) {
     return usageError("--lo and --hi must lie within 0.." + std::to_string(kMaxChannel + 1));
   std::string type;
   if (!spectrumType(a.type, file, type)) return usageError("--type must be mca, spm or xds");
+  std::vector<double> calib;
+  if (a.calib && !parseCalibration(a.calib.text, calib))
+    return usageError("--calib needs three numbers AA,BB,CC");
+  double sigma = 0;
+  if (a.sigma && !parseSigma(a.sigma.text, sigma))
+    return usageError("--sigma must be a width in keV above 0");
+  if ((a.calib || a.sigma) && !a.peaklist) return usageError("--calib and --sigma go with --peaklist");
+  if (a.peaklist && a.peaklist.text.empty()) return usageError("--peaklist needs a file");
 
   CliUi ui;
   Session s(&ui);
@@ -67,7 +83,17 @@ int runPlot(const PlotArgs& a) {
     s.xmin = lo;
     s.xmax = hi;
   }
+  if (a.calib) {
+    s.aa = calib[0];
+    s.bb = calib[1];
+    s.cc = calib[2];
+  }
   form1::rajzolfgv(s);
+  OverlayResult overlay;
+  if (a.peaklist) {
+    overlay = drawPeakList(s, a.peaklist.text, a.sigma ? std::optional<double>(sigma) : std::nullopt);
+    if (!overlay.drawn) return kExitNotRead;  // the window has said why
+  }
 
   const std::string svg = picture1Svg(s);
   std::ofstream f(outPath, std::ios::binary);
@@ -81,6 +107,10 @@ int runPlot(const PlotArgs& a) {
   out += ", \"xmin\": " + generalFormat(s.xmin);
   out += ", \"xmax\": " + generalFormat(s.xmax);
   out += ", \"ymax\": " + generalFormat(s.ymax);
+  if (a.peaklist) {
+    out += ", \"peaks\": " + generalFormat(overlay.peaks);
+    out += ", \"sigma\": " + generalFormat(overlay.sigma);
+  }
   out += "}\n";
   std::fputs(out.c_str(), stdout);
   return kExitOk;
@@ -96,6 +126,9 @@ void addPlotCommand(CLI::App& app) {
   addValue(command, "--lo", a->lo);
   addValue(command, "--hi", a->hi);
   addValue(command, "--type", a->type);
+  addValue(command, "--peaklist", a->peaklist);
+  addValue(command, "--calib", a->calib);
+  addValue(command, "--sigma", a->sigma);
 }
 
 }  // namespace spk::cli

@@ -1,13 +1,13 @@
-// spektrum: the desktop program. Opens the spectrum file given as its only
-// argument, if any.
+// spektrum: the desktop program. Opens the spectrum or job file given as its
+// only argument, if any.
 #include <QApplication>
-#include <QFileInfo>
+#include <QIcon>
 #include <QStandardPaths>
 #include <cstdio>
 #include <clocale>
 #include <cstdlib>
 
-#include "core/io/spectrum_import.h"
+#include "core/io/open_file.h"
 #include "core/session/platform.h"
 #include "core/session/session.h"
 #include "core/text/locale_marks.h"
@@ -38,6 +38,9 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("spektrum");
   QApplication::setApplicationDisplayName("Spektrum");
+  // The menu entry's name, so a desktop shows the installed icon for the window.
+  QGuiApplication::setDesktopFileName("hu.spektrum.Spektrum");
+  QApplication::setWindowIcon(QIcon::fromTheme("spektrum"));
   // Qt has set the C library's locale from the environment. The windows'
   // number patterns take the user's marks explicitly (below); the C library
   // itself keeps the C marks, so that no conversion of the core depends on them.
@@ -48,6 +51,9 @@ int main(int argc, char* argv[]) {
   spk::platform::setProgramFolder(QApplication::applicationDirPath().toStdString());
   const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
   if (!desktop.isEmpty()) spk::platform::setDesktopFolder(desktop.toStdString());
+  // Where "mappanev.txt" goes when the program's folder cannot be written.
+  const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+  if (!config.isEmpty()) spk::platform::setConfigFolder(config.toStdString());
 
   spk::gui::QtUi ui;
   spk::Session session(&ui);
@@ -58,9 +64,7 @@ int main(int argc, char* argv[]) {
 
   const QStringList args = QApplication::arguments();
   if (args.size() > 1) {
-    // The type from the extension, then the folder and the name into the two
-    // boxes, whose change reads the file.
-    spk::form1::openFile(session, QFileInfo(args.at(1)).absoluteFilePath().toStdString());
+    spk::form1::openFile(session, args.at(1).toStdString());
     window.refresh("Form1");
   }
   if (session.ended) return 0;

@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -24,10 +25,12 @@
 #include "core/navigation/navigation.h"
 #include "core/plot/spectrum_plot.h"
 #include "core/session/language.h"
+#include "gui/about_box.h"
 #include "gui/chooser_dialog.h"
 #include "gui/ecal_dialog.h"
 #include "gui/fit_dialog.h"
 #include "gui/flags.h"
+#include "gui/peaklist_dialog.h"
 #include "gui/plot_widget.h"
 
 namespace spk::gui {
@@ -155,6 +158,10 @@ MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent),
   registerWindow("Dialog1", [this] {
     if (FitDialog* d = fitDialog()) d->syncFromModel();
   });
+  // Only an existing peak list window is refreshed: creating it would load it.
+  registerWindow(cslist::kWindowName, [this] {
+    if (peakList_) peakList_->syncFromModel();
+  });
   registerWindow("ecalbox", [this] {
     if (EcalDialog* d = ecalDialog()) d->syncFromModel();
   });
@@ -215,6 +222,10 @@ void MainWindow::buildMenus() {
 
   QMenu* helpk = menu("helpk");
   addItem(helpk, "anahelp");
+  // Not a control of the core's window: the box only shows what this build is.
+  QAction* nevjegy = helpk->addAction(QStringLiteral("Névjegy"));
+  nevjegy->setObjectName("nevjegy");
+  connect(nevjegy, &QAction::triggered, this, [this] { makeAboutBox(this)->open(); });
 
   addItem(nullptr, "progvege");
 }
@@ -383,6 +394,14 @@ void MainWindow::wire() {
   connect(static_cast<QAction*>(controls_.value("progvege")), &QAction::triggered, this,
           [this] { run([](Session& s) { s.progvege_Click(); }); });
 
+  // "Csúcslista" shows the peak list window, loading it on first use. Start-up
+  // disables the item and nothing enables it again, so this stays unreachable.
+  connect(static_cast<QAction*>(controls_.value("csucslis")), &QAction::triggered, this, [this] {
+    run([this](Session&) {
+      if (PeakListDialog* d = peakListDialog()) d->model().csucslis_Click();
+    });
+  });
+
   // Each language from its menu item and from its flag.
   for (const LanguageChoice& c : kLanguageChoices) {
     const int lang = c.lang;
@@ -444,6 +463,15 @@ ChooserDialog* MainWindow::chooserDialog() {
     buildingChooser_ = false;
   }
   return chooser_;
+}
+
+PeakListDialog* MainWindow::peakListDialog() {
+  if (!peakList_ && !buildingPeakList_) {
+    buildingPeakList_ = true;
+    peakList_ = new PeakListDialog(s_, this);
+    buildingPeakList_ = false;
+  }
+  return peakList_;
 }
 
 FitDialog* MainWindow::fitDialog() {

@@ -22,6 +22,7 @@ namespace spk::gui {
 class ChooserDialog;
 class EcalDialog;
 class FitDialog;
+class PeakListDialog;
 class PlotWidget;
 
 class MainWindow : public QMainWindow {
@@ -40,6 +41,8 @@ class MainWindow : public QMainWindow {
   // The single instances, created on first use; null while being created.
   ChooserDialog* chooserDialog();
   FitDialog* fitDialog();
+  // The peak list window; the first call creates it, which runs its load.
+  PeakListDialog* peakListDialog();
   EcalDialog* ecalDialog();
 
  protected:
@@ -68,6 +71,8 @@ class MainWindow : public QMainWindow {
   bool buildingChooser_ = false;
   bool buildingFitDialog_ = false;
   bool text2Typed_ = false;  // Text2 holds a name typed but not yet read
+  PeakListDialog* peakList_ = nullptr;
+  bool buildingPeakList_ = false;
   EcalDialog* ecalDialog_ = nullptr;
   bool buildingEcalDialog_ = false;
   QHash<QString, QObject*> controls_;  // every control of the model by object name

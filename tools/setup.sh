@@ -7,7 +7,10 @@
 set -euo pipefail
 run_pkgs=(cmake ninja-build g++ qt6-base-dev libcli11-dev)
 all_pkgs=("${run_pkgs[@]}" pkg-config libgtest-dev libgmock-dev libbenchmark-dev libgsl-dev
-          xvfb xauth clang libclang-rt-14-dev qt6-translations-l10n locales)
+          xvfb xauth clang libclang-rt-14-dev
+          librsvg2-bin dpkg-dev file desktop-file-utils appstream shared-mime-info libglib2.0-bin
+          groff-base bash-completion
+          qt6-translations-l10n locales)
 only_run=0
 case "${1:-}" in
   --run) only_run=1 ;;

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "core/io/own_folder_file.h"
 #include "core/io/spectrum_import.h"
 #include "core/session/files.h"
 #include "core/session/platform.h"
@@ -27,7 +28,6 @@ constexpr const char* kOwnFolderHelp =
     "'spektrum'. Abban a mappában legyen a mappanev.txt, ahol maga a 'spektrum' program.";
 constexpr const char* kOwnFolderMissing = "A mappanev.txt-ben megadott mappa nem létezik";
 constexpr const char* kCannotStore = "Nincs meg a mappanev.txt";
-constexpr const char* kFolderFile = "mappanev.txt";
 // "Saját mappa" turns light orange (red 255, green 224, blue 192) once the own folder is set.
 constexpr std::uint32_t kOwnFolderColour = 0xFFE0C0;
 
@@ -131,12 +131,6 @@ bool folderOnDrive(const std::string& folder, const std::string& drive) {
           folder[drive.size()] == platform::kSeparator);
 }
 
-std::string folderFilePath() {
-  std::string dir = platform::programFolder();
-  if (dir.empty() || dir.back() != platform::kSeparator) dir += platform::kSeparator;
-  return dir + kFolderFile;
-}
-
 // A line of "mappanev.txt" is read as one field: a name with a comma (or
 // starting with a blank or a quote) goes in double quotes, else the comma
 // would end it.
@@ -155,7 +149,7 @@ struct OwnFolder {
 // convention; nullopt when the file cannot be opened or has no second line.
 std::optional<OwnFolder> readOwnFolder() {
   std::string data;
-  if (!readWholeFile(folderFilePath(), data)) return std::nullopt;
+  if (!readWholeFile(ownfolder::fileToRead(), data)) return std::nullopt;
 
   std::vector<std::string> lines;
   std::size_t pos = 0;
@@ -339,16 +333,22 @@ void Command2_Click(Session& s) {
 void Command3_Click(Session& s) {
   // Written beside the old file and renamed over it: a failed write keeps
   // the own folder stored before.
-  const bool written =
-      replaceFile(folderFilePath(), asField(s.chooser.drive) + '\n' + asField(s.chooser.folder) + '\n');
+  const bool written = replaceFile(
+      ownfolder::fileToWrite(), asField(s.chooser.drive) + '\n' + asField(s.chooser.folder) + '\n');
   s.dialog["Label1"].caption = written ? "" : kCannotStore;
   s.notify("Dialog");
 }
 
 std::vector<std::string> listFiles(const Session& s) {
+  return filesMatching(s.chooser.folder, s.chooser.pattern);
+}
+
+}  // namespace chooser
+
+std::vector<std::string> filesMatching(const std::string& folder, const std::string& pattern) {
   std::vector<std::string> names;
   std::error_code ec;
-  fs::directory_iterator it(fs::path(s.chooser.folder), ec);
+  fs::directory_iterator it(fs::path(folder), ec);
   if (ec) return names;
   // Stepped with an error code: a folder that vanishes while listed ends the
   // list instead of throwing.
@@ -356,7 +356,7 @@ std::vector<std::string> listFiles(const Session& s) {
     std::error_code typeEc;
     if (!it->is_regular_file(typeEc)) continue;
     std::string name = it->path().filename().string();
-    if (patternMatches(s.chooser.pattern, name)) names.push_back(std::move(name));
+    if (patternMatches(pattern, name)) names.push_back(std::move(name));
   }
   std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
     const std::string la = lower(a), lb = lower(b);
@@ -364,7 +364,5 @@ std::vector<std::string> listFiles(const Session& s) {
   });
   return names;
 }
-
-}  // namespace chooser
 
 }  // namespace spk

@@ -8,6 +8,11 @@
 
 namespace spk {
 
+// Regular files of `folder` whose names match `pattern` ("*.mca", or several
+// globs joined by ';'; letters compare without case), sorted by name. Empty
+// when the folder cannot be listed.
+std::vector<std::string> filesMatching(const std::string& folder, const std::string& pattern);
+
 namespace form1 {
 void adatbe_Click(Session& s);     // "file beolvasás"
 void Command11_Click(Session& s);  // "Saját mappa"

@@ -126,15 +126,6 @@ void setText2(Session& s, const std::string& text) {
 
 void typeText2(Session& s, const std::string& text) { s.form1["Text2"].caption = text; }
 
-void openFile(Session& s, const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  s.fileType = spectrumTypeOfName(name);
-  setText1(s, folder);
-  setText2(s, name);
-}
-
 void nfsc_Click(Session& s) {
   s.aa = 0.02;
   s.bb = 0;

@@ -48,9 +48,7 @@ void setText2(Session& s, const std::string& text);
 // A name being typed into Text2: kept as its text, not read yet (the window
 // reads it with adatbeo once the typing is finished).
 void typeText2(Session& s, const std::string& text);
-// A file named when the program starts: its type from its extension, then
-// its folder and name into the boxes, which reads it.
-void openFile(Session& s, const std::string& path);
+
 // "Amptek XRF": nominal X-ray calibration.
 void nfsc_Click(Session& s);
 // "összehasonlító file Be": has no action.

@@ -1,5 +1,7 @@
 #include "core/session/platform.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -11,6 +13,10 @@ std::string& desktopOverride() {
   return s;
 }
 std::string& programOverride() {
+  static std::string s;
+  return s;
+}
+std::string& configSetting() {
   static std::string s;
   return s;
 }
@@ -46,5 +52,17 @@ std::string programFolder() {
 }
 
 void setProgramFolder(std::string folder) { programOverride() = std::move(folder); }
+
+std::string configFolder() { return configSetting(); }
+
+void setConfigFolder(std::string folder) { configSetting() = std::move(folder); }
+
+bool folderWritable(const std::string& folder) {
+  if (folder.empty()) return false;
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folder, ec)) return false;
+  // access() asks with this user's rights and knows read-only mounts.
+  return ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
 
 }  // namespace spk::platform

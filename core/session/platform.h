@@ -20,5 +20,13 @@ void setDesktopFolder(std::string folder);
 // executable's location; defaults to the current folder.
 std::string programFolder();
 void setProgramFolder(std::string folder);
+// The user's configuration folder for this program; empty when there is none.
+// The windows set it from the toolkit's standard location at start. It holds
+// "mappanev.txt" when the program's own folder cannot be written.
+std::string configFolder();
+void setConfigFolder(std::string folder);
+// True when this user may create files in the folder (false for a folder that
+// is not there, read-only for the user, or on a read-only file system).
+bool folderWritable(const std::string& folder);
 
 }  // namespace spk::platform

@@ -123,15 +123,16 @@ TEST_F(ChooserTest, OpeningOverASpectrumWithOkResetsThePeakListCounter) {
   EXPECT_EQ(s.peakListCounter, 0);
 }
 
-// A spectrum opened by name (the program's argument) takes its type from the
-// extension, and the chooser then opens in its folder; a folder chosen in the
-// chooser afterwards ("Saját mappa") wins over it.
+// A spectrum read from elsewhere (a name typed into the boxes) brings the
+// chooser to its folder at the next opening; a folder chosen in the chooser
+// afterwards ("Saját mappa") wins over it.
 TEST_F(ChooserTest, OpeningFollowsASpectrumReadFromElsewhere) {
-  const fs::path spm = makeSpm(tmp / "mérések", "minta.spm");
+  makeSpm(tmp / "mérések", "minta.spm");
   fs::create_directories(tmp / "sajat");
-  form1::openFile(s, spm.string());
-  EXPECT_TRUE(ui.messages.empty()) << ui.texts().front();  // not "nem ismert fajltípus"
-  EXPECT_EQ(s.fileType, "spm");
+  s.fileType = "spm";
+  form1::setText1(s, (tmp / "mérések").string() + "/");
+  form1::setText2(s, "minta.spm");
+  EXPECT_TRUE(ui.messages.empty()) << ui.texts().front();
   EXPECT_EQ(s.channelCount, 8);
   EXPECT_EQ(s.chooser.folder, (tmp / "home").string());
 
