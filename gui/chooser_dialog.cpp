@@ -238,7 +238,7 @@ ChooserDialog::ChooserDialog(Session& session, QWidget* parent) : QDialog(parent
 
   combo_ = new QComboBox(this);
   combo_->setObjectName("Combo1");
-  combo_->addItems({QStringLiteral("*.spm"), QStringLiteral("*.mca"), QStringLiteral("*.xds")});
+  for (const std::string& item : chooser::comboItems()) combo_->addItem(QString::fromStdString(item));
 
   text1_ = new QLineEdit(this);
   text1_->setObjectName("Text1");

@@ -141,6 +141,7 @@ constexpr ButtonHandler kMenuItems[] = {
     {"cster", form1::cster_Click},
     {"egygausfit", form1::egygausfit_Click},
     {"egygausnocal", form1::egygausnocal_Click},
+    {"fajlkal", form1::fajlkal_Click},
 };
 
 }  // namespace
@@ -210,6 +211,7 @@ void MainWindow::buildMenus() {
     addItem(enerfit, n);
   enerfit->addSeparator();
   addItem(enerfit, "nfsc");
+  addItem(enerfit, "fajlkal");  // the calibration the spectrum file carries
 
   QMenu* fit1g = menu("fit1g");
   for (const char* n : {"cster", "egygausfit", "egygausnocal"}) addItem(fit1g, n);

@@ -31,7 +31,12 @@ constexpr const char* kCannotStore = "Nincs meg a mappanev.txt";
 // "Saját mappa" turns light orange (red 255, green 224, blue 192) once the own folder is set.
 constexpr std::uint32_t kOwnFolderColour = 0xFFE0C0;
 
-constexpr std::array<const char*, 3> kComboItems = {"*.spm", "*.mca", "*.xds"};
+constexpr std::array<const char*, 4> kComboItems = {"*.spm", "*.mca", "*.xds",
+                                                   "más formátum (*.spe;*.chn;*.n42;*.iec;*.csv)"};
+// The file list's pattern of each Combo1 item: the item itself, or the globs
+// inside the parentheses of a described item.
+constexpr std::array<const char*, 4> kComboPatterns = {"*.spm", "*.mca", "*.xds",
+                                                      "*.spe;*.chn;*.n42;*.iec;*.csv"};
 
 std::string lower(std::string_view s) {
   std::string out(s);
@@ -82,7 +87,7 @@ bool patternMatches(const std::string& pattern, const std::string& name) {
 
 bool isSpectrumPattern(const std::string& pattern) {
   const std::string p = lower(pattern);
-  return p == "*.xds" || p == "*.mca" || p == "*.spm";
+  return p == "*.xds" || p == "*.mca" || p == "*.spm" || p == kComboPatterns[3];
 }
 
 bool isJobPattern(const std::string& pattern) { return lower(pattern) == "*.ana"; }
@@ -230,8 +235,8 @@ void Form_Activate(Session& s) {
 void Combo1_Click(Session& s, int position) {
   if (position < 0 || position >= static_cast<int>(kComboItems.size())) return;
   s.chooser.comboIndex = position;
-  s.chooser.pattern = kComboItems[static_cast<std::size_t>(position)];
-  s.dialog["Combo1"].caption = s.chooser.pattern;
+  s.chooser.pattern = kComboPatterns[static_cast<std::size_t>(position)];
+  s.dialog["Combo1"].caption = kComboItems[static_cast<std::size_t>(position)];
   s.fileType = s.chooser.typeNames[static_cast<std::size_t>(position) + 1];
   // The list now shows other files; a selection it no longer holds is gone.
   if (!patternMatches(s.chooser.pattern, s.chooser.selectedFile)) s.chooser.selectedFile.clear();
@@ -338,6 +343,8 @@ void Command3_Click(Session& s) {
   s.dialog["Label1"].caption = written ? "" : kCannotStore;
   s.notify("Dialog");
 }
+
+std::vector<std::string> comboItems() { return {kComboItems.begin(), kComboItems.end()}; }
 
 std::vector<std::string> listFiles(const Session& s) {
   return filesMatching(s.chooser.folder, s.chooser.pattern);

@@ -29,6 +29,8 @@ void CancelButton_Click(Session& s);
 void Command1_Click(Session& s);  // desktop
 void Command2_Click(Session& s);  // own folder from "mappanev.txt"
 void Command3_Click(Session& s);  // store the current folder
+// The items of Combo1, in order.
+std::vector<std::string> comboItems();
 // Files of the current folder matching the pattern, sorted.
 std::vector<std::string> listFiles(const Session& s);
 }  // namespace chooser

@@ -15,6 +15,7 @@ namespace spk {
 namespace {
 
 const char* const kUnknownType = "nem ismert fajltípus";
+const char* const kNoFileCalibration = "A beolvasott fájlnak nincs használható energiakalibrációja";
 
 }  // namespace
 
@@ -48,7 +49,25 @@ void showWholeSpectrum(Session& s) {
   s.spectrumLoaded = 1;
 }
 
-void commit(Session& s, const ParsedSpectrum& p) {
+// The file's own description: format, offered calibration, times. A
+// calibration the file carries but that cannot be used is said in a note.
+SpectrumFileInfo describeFile(const ParsedSpectrum& p, std::vector<std::string>& notes) {
+  SpectrumFileInfo info;
+  info.format = formatName(p.format);
+  std::string whyNot;
+  info.fileCalibration = offeredCalibration(p.energy, p.channelCount, whyNot);
+  if (p.format == ParsedSpectrum::Format::Xds)
+    info.fileCalibration = FileCalibration{p.xdsB, p.xdsA - p.xdsB, 0};
+  if (!whyNot.empty())
+    notes.push_back("a fájl energiakalibrációja nem használható (" + whyNot +
+                    "), a program nem vette át");
+  info.liveTime = p.liveTime;
+  info.realTime = p.realTime;
+  info.startTime = p.startTime;
+  return info;
+}
+
+void commit(Session& s, const ParsedSpectrum& p, std::vector<std::string>& notes) {
   // The channels above the new spectrum are emptied: counts of an earlier,
   // longer spectrum left there would enter every sum that reaches past the
   // end (net areas, the half-maximum walk).
@@ -56,6 +75,7 @@ void commit(Session& s, const ParsedSpectrum& p) {
   std::fill(end, s.spectrumCounts.end(), 0);
   s.channelCount = p.channelCount;
   s.channelCountShort = toInt16(p.channelCount);
+  s.fileInfo = describeFile(p, notes);
   switch (p.format) {
     case ParsedSpectrum::Format::Amptek:
       s.fileType = "mca";
@@ -74,6 +94,19 @@ void commit(Session& s, const ParsedSpectrum& p) {
       s.widthSlope = 0.0f;
       s.widthConst = 0.15f;
       break;
+    case ParsedSpectrum::Format::Spe:
+    case ParsedSpectrum::Format::Chn:
+    case ParsedSpectrum::Format::N42:
+    case ParsedSpectrum::Format::Iec61455:
+    case ParsedSpectrum::Format::Csv:
+      // Everything that depends on the type treats these as a count list.
+      s.fileType = "spm";
+      if (s.fileInfo.fileCalibration)
+        // The file knows its energy scale: the calibration windows follow it.
+        s.gainFactor = static_cast<float>(gainForCalibration(*s.fileInfo.fileCalibration, p.channelCount));
+      else if (s.gainFactor == 1.0f && p.channelCount > 7500)
+        s.gainFactor = 1.6f;
+      break;
   }
 }
 
@@ -88,7 +121,7 @@ bool adatbeo(Session& s) {
     rajzolfgv(s);
     return false;
   }
-  const ParseOutcome o = parseSpectrum(data, s.fileType);
+  const ParseOutcome o = parseSpectrum(data, s.fileType, s.form1["Text2"].caption);
   if (o.unknownType) {
     s.ui().message(kUnknownType, Buttons::Ok);
     showWholeSpectrum(s);
@@ -101,12 +134,14 @@ bool adatbeo(Session& s) {
     rajzolfgv(s);
     return false;
   }
-  commit(s, o.spectrum);
+  std::vector<std::string> notes = o.spectrum.notes;
+  commit(s, o.spectrum, notes);
   std::string folder = s.form1["Text1"].caption;
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   s.chooser.spectrumFolder = folder;
   s.spectrumPath = path;
   showWholeSpectrum(s);
+  for (const std::string& note : notes) s.ui().message(path + ": " + note, Buttons::Ok);
   return true;
 }
 
@@ -134,6 +169,17 @@ void nfsc_Click(Session& s) {
 }
 
 void ohfilebe_Click(Session&) {}
+
+void fajlkal_Click(Session& s) {
+  if (!s.fileInfo.fileCalibration) {
+    s.ui().message(kNoFileCalibration, Buttons::Ok);
+    return;
+  }
+  s.aa = s.fileInfo.fileCalibration->aa;
+  s.bb = s.fileInfo.fileCalibration->bb;
+  s.cc = s.fileInfo.fileCalibration->cc;
+  s.notify("Form1");
+}
 
 }  // namespace form1
 }  // namespace spk

@@ -3,10 +3,12 @@
 // first; only a complete, sound parse is committed, so a bad file leaves the
 // previous spectrum, channel count and calibration as they were.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/io/file_calibration.h"
 #include "core/session/files.h"
 #include "core/session/session.h"
 
@@ -14,11 +16,19 @@ namespace spk {
 
 // The result of parsing one file, before anything is committed.
 struct ParsedSpectrum {
-  enum class Format { Amptek, Spm, Xds };
+  enum class Format { Amptek, Spm, Xds, Spe, Chn, N42, Iec61455, Csv };
   Format format = Format::Amptek;
   std::vector<std::int32_t> counts;  // counts[0] is channel 1
-  std::int32_t channelCount = 0;     // Amptek: values + 1; spm/xds: N
+  std::int32_t channelCount = 0;     // Amptek: values + 1; others: the number of counts
   double xdsA = 0, xdsB = 0;         // xds: energy at channel 1 and per channel
+  // The file's own energy scale, in the file's numbering: x = 0 at the first
+  // count. Converted and checked by offeredCalibration (file_calibration.h).
+  EnergyScale energy;
+  std::optional<double> liveTime, realTime;  // seconds
+  std::string startTime;                     // ISO 8601, empty when unknown
+  // Said to the user after the spectrum is committed (a calibration that was
+  // not used, one spectrum taken of several).
+  std::vector<std::string> notes;
 };
 
 struct ParseOutcome {
@@ -28,8 +38,15 @@ struct ParseOutcome {
   ParsedSpectrum spectrum;
 };
 
-// Parse file contents; fileType is the type chosen in the file chooser.
-ParseOutcome parseSpectrum(std::string_view data, std::string_view fileType);
+// Parse file contents; fileType is the type chosen in the file chooser. The
+// formats with a mark of their own are recognised by their first bytes
+// whatever the type; fileName (its extension) names a CSV file, and picks the
+// reader that explains why a damaged file of another format is not read.
+ParseOutcome parseSpectrum(std::string_view data, std::string_view fileType,
+                           std::string_view fileName = {});
+
+// The name of a format in the command line's JSON ("amptek", "spm", ...).
+const char* formatName(ParsedSpectrum::Format f);
 
 // Empty the stored peak results (entries 1..3, 5..9 of records 1..resultCount; 10 stays).
 void clearFitResults(Session& s);
@@ -53,6 +70,9 @@ void typeText2(Session& s, const std::string& text);
 void nfsc_Click(Session& s);
 // "összehasonlító file Be": has no action.
 void ohfilebe_Click(Session& s);
+// "a fájl kalibrációja": applies the calibration the spectrum file carries
+// (aa, bb, cc); a message when it carries none that can be used.
+void fajlkal_Click(Session& s);
 }  // namespace form1
 
 }  // namespace spk

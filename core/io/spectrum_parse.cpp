@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/io/format_text.h"
 #include "core/io/spectrum_import.h"
 #include "core/text/fields.h"
 #include "core/text/format.h"
@@ -305,12 +306,18 @@ ParseOutcome parseCountList(std::string_view d, FieldReader& fr, const std::stri
 
 }  // namespace
 
-ParseOutcome parseSpectrum(std::string_view data, std::string_view fileType) {
+ParseOutcome parseSpectrum(std::string_view data, std::string_view fileType,
+                           std::string_view fileName) {
   // A byte-order mark that an editor put before the first field is not part of it.
   if (data.starts_with(kUtf8Bom)) data.remove_prefix(kUtf8Bom.size());
   FieldReader fr(data);
   const std::string first = fr.readText();
-  if (first.starts_with(kAmptekMark)) return parseAmptek(data, fr);
+  if (first.starts_with(kAmptekMark)) {
+    ParseOutcome o = parseAmptek(data, fr);
+    if (o.ok) readAmptekHeader(data, o.spectrum);
+    return o;
+  }
+  if (auto other = parseOtherFormat(data, fileName)) return std::move(*other);
   if (fileType == "spm") return parseCountList(data, fr, first, false);
   if (fileType == "xds") return parseCountList(data, fr, first, true);
   ParseOutcome o;

@@ -49,7 +49,8 @@ void Session::reset() {
   // The file chooser is created now: its type list, the type "*.mca" selected
   // (langIndex is still 0, so no label yet), and it starts at the drive root
   // and the user's home folder (the system's "c:\").
-  chooser.typeNames = {"", "spm", "mca", "xds"};
+  // The fourth type reads whichever of the other detectors' formats the file is.
+  chooser.typeNames = {"", "spm", "mca", "xds", "spe;chn;n42;iec;csv"};
   chooser.comboIndex = 1;
   chooser.pattern = "*.mca";
   fileType = "mca";
@@ -106,6 +107,7 @@ void Session::buildForm1() {
       {"europiumst", "Eu152"},
       {"mutasd", "mutasd"},
       {"nfsc", "Amptek XRF"},
+      {"fajlkal", "a fájl kalibrációja"},
       {"fit1g", "Fit1"},
       {"cster", "Cézium"},
       {"egygausfit", "Manual-cal"},

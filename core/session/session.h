@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/draw/display_list.h"
+#include "core/session/file_info.h"
 #include "core/session/form.h"
 #include "core/session/ui.h"
 #include "core/text/format.h"
@@ -54,7 +55,7 @@ struct LastFitInfo {
 
 // State of the file chooser window "Dialog" that outlives its showing.
 struct ChooserState {
-  std::array<std::string, 4> typeNames{};  // 1..3 = "spm", "mca", "xds"
+  std::array<std::string, 5> typeNames{};  // 1..4 = "spm", "mca", "xds", "spe;chn;n42;iec;csv"
   std::string pattern = "*.spm";           // pattern of File1
   int comboIndex = -1;                     // selected position of Combo1
   std::string drive;                       // Drive1
@@ -88,6 +89,7 @@ class Session {
   std::int32_t channelCount = 0;
   std::int16_t channelCountShort = 0;
   std::string fileType;
+  SpectrumFileInfo fileInfo;  // format, own calibration and times of the file read last
   // Text1 + Text2 of the file the store holds (set by a read that was
   // committed), so a job knows whether the spectrum shown is the one it names.
   std::string spectrumPath;

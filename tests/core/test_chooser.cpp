@@ -207,7 +207,7 @@ TEST_F(ChooserTest, TypeChangeDropsASelectionTheNewPatternHides) {
 }
 
 TEST_F(ChooserTest, TypeChangeOutsideTheListIsIgnored) {
-  chooser::Combo1_Click(s, 3);
+  chooser::Combo1_Click(s, 4);
   chooser::Combo1_Click(s, -1);
   EXPECT_EQ(s.chooser.pattern, "*.mca");
   EXPECT_EQ(s.fileType, "mca");

@@ -107,9 +107,10 @@ class TestChooserDialog : public QObject {
     QVERIFY(!d_->isVisible());
     QCOMPARE(d_->windowTitle(), QStringLiteral("Adatfile beolvasás"));
     auto* combo = find<QComboBox>("Combo1");
-    QCOMPARE(combo->count(), 3);
+    QCOMPARE(combo->count(), 4);
     QCOMPARE(combo->itemText(0), QStringLiteral("*.spm"));
     QCOMPARE(combo->itemText(2), QStringLiteral("*.xds"));
+    QCOMPARE(combo->itemText(3), QStringLiteral("más formátum (*.spe;*.chn;*.n42;*.iec;*.csv)"));
     QCOMPARE(combo->currentText(), QStringLiteral("*.mca"));
     QCOMPARE(find<QComboBox>("Drive1")->currentText(), QStringLiteral("/"));
     QCOMPARE(find<QPushButton>("OKButton")->text(), QStringLiteral("OK"));

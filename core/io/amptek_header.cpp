@@ -1,0 +1,67 @@
+// What an Amptek header tells beyond the counts: "LIVE_TIME - s",
+// "REAL_TIME - s", "START_TIME - MM/DD/YYYY HH:MM:SS" and the CALIBRATION
+// section ("LABEL - ..." and then one "channel energy" pair per line, the
+// channel counted from 0 at the first count). A label that names eV rather
+// than keV gives the energies in eV. Nothing here can fail a read: a line
+// that is not understood is passed over.
+#include <cctype>
+
+#include "core/io/format_text.h"
+
+namespace spk {
+namespace {
+
+// The value of a "KEY - value" line, or nullopt when the line is another key.
+std::optional<std::string_view> keyed(std::string_view line, std::string_view key) {
+  if (!line.starts_with(key)) return std::nullopt;
+  line.remove_prefix(key.size());
+  line = fmt::trim(line);
+  if (line.empty() || line.front() != '-') return std::nullopt;
+  line.remove_prefix(1);
+  return fmt::trim(line);
+}
+
+bool namesElectronVolts(std::string_view label) {
+  std::string l(label);
+  for (char& c : l) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return l.find("ev") != std::string::npos && l.find("kev") == std::string::npos;
+}
+
+}  // namespace
+
+void readAmptekHeader(std::string_view data, ParsedSpectrum& p) {
+  bool inCalibration = false;
+  double unit = 1;  // keV per the file's energy unit
+  for (std::string_view line : fmt::lines(data)) {
+    line = fmt::trim(line);
+    if (line.starts_with("<<DATA>>")) break;
+    if (line.starts_with("<<")) {
+      inCalibration = line.starts_with("<<CALIBRATION>>");
+      continue;
+    }
+    if (inCalibration) {
+      if (const auto label = keyed(line, "LABEL")) {
+        unit = namesElectronVolts(*label) ? 0.001 : 1;
+        continue;
+      }
+      const auto w = fmt::words(line);
+      const auto ch = w.size() == 2 ? fmt::number(w[0]) : std::nullopt;
+      const auto e = w.size() == 2 ? fmt::number(w[1]) : std::nullopt;
+      if (ch && e) {
+        p.energy.kind = EnergyScale::Kind::Points;
+        p.energy.points.emplace_back(*ch, *e * unit);
+      }
+      continue;
+    }
+    if (const auto v = keyed(line, "LIVE_TIME")) {
+      p.liveTime = fmt::number(*v);
+    } else if (const auto v = keyed(line, "REAL_TIME")) {
+      p.realTime = fmt::number(*v);
+    } else if (const auto v = keyed(line, "START_TIME")) {
+      const auto w = fmt::words(*v);
+      if (w.size() >= 2) p.startTime = fmt::isoFromUsDate(w[0], w[1]);
+    }
+  }
+}
+
+}  // namespace spk
