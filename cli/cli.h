@@ -72,6 +72,7 @@ bool readSpectrumFile(Session& s, const std::string& file, const std::string& ty
 void addReadCommand(CLI::App& app);
 void addPlotCommand(CLI::App& app);
 void addFitCommand(CLI::App& app);
+void addConvertCommand(CLI::App& app);
 void addCalibrateCommand(CLI::App& app);
 void addAnalyseCommand(CLI::App& app);
 

@@ -16,7 +16,8 @@ namespace spk::cli {
 namespace {
 
 constexpr const char* kCalibrateUsage =
-    "usage: spektrum-cli calibrate FILE --method U|U-Th|K-511|Eu152|Th-K|U-Th-K [--type mca|spm|xds]\n"
+    "usage: spektrum-cli calibrate FILE --method U|U-Th|K-511|Eu152|Th-K|U-Th-K [--type "
+    "mca|spm|xds]\n"
     "                              [--gain G]\n"
     "  Reads FILE, sets the gain factor G when given (the channel windows of the\n"
     "  lines are scaled by it), runs the direct calibration from the known lines of\n"
@@ -37,9 +38,9 @@ struct Method {
   bool (*run)(Session&);
 };
 constexpr Method kMethods[] = {
-    {"U", form1::csakuran_Click},      {"U-Th", form1::uthcal_Click},
-    {"K-511", form1::annk_Click},      {"Eu152", form1::europiumst_Click},
-    {"Th-K", thkecalb},                {"U-Th-K", uecalb},
+    {"U", form1::csakuran_Click}, {"U-Th", form1::uthcal_Click},
+    {"K-511", form1::annk_Click}, {"Eu152", form1::europiumst_Click},
+    {"Th-K", thkecalb},           {"U-Th-K", uecalb},
 };
 
 std::string number(double v, int digits) {
@@ -75,7 +76,7 @@ int runCalibrate(const CalibrateArgs& a) {
   Session s(&ui);
   if (!readSpectrumFile(s, a.file, type)) return kExitNotRead;
   if (a.gain) s.gainFactor = gain;
-  s.displayMode = 0;  // the fits are not shown
+  s.displayMode = 0;                         // the fits are not shown
   if (!method->run(s)) return kExitNotRead;  // the method has said which line
 
   std::string out = "{";

@@ -14,6 +14,7 @@
 #include "core/analysis/peak_eval.h"
 #include "core/fit/drivers.h"
 #include "core/fit/minimiser.h"
+#include "core/fit/uncertainty.h"
 #include "core/session/session.h"
 
 namespace spk::cli {
@@ -183,6 +184,14 @@ int runFit(const FitArgs& a) {
   // compute it again.
   const double c = rec.par[3];
   out += ", \"energy\": " + doubleJson(s.bb + s.aa * c + s.cc * (c * c));
+  // Counting-statistics uncertainties beside the fit's own errors (see
+  // core/fit/uncertainty.h); null when they cannot be formed.
+  const PeakUncertainty u = peakUncertaintyOf(s, f.lo, f.hi);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  out += ", \"areaUnc\": " + doubleJson(u.valid ? u.area : nan);
+  out += ", \"sigmaUnc\": " + doubleJson(u.valid ? u.sigma : nan);
+  out += ", \"centroidUnc\": " + doubleJson(u.valid ? u.centroid : nan);
+  out += ", \"energyUnc\": " + doubleJson(u.valid ? energyUncertainty(s, c, u.centroid) : nan);
   out += "}\n";
   std::fputs(out.c_str(), stdout);
   return kExitOk;

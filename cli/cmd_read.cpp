@@ -17,8 +17,11 @@ namespace {
 constexpr const char* kReadUsage =
     "usage: spektrum-cli read FILE [--type mca|spm|xds]\n"
     "  Reads FILE as the main window does and prints one JSON object with\n"
-    "  fileType, channelCount, gainFactor, aa, bb, cc, widthSlope, widthConst\n"
-    "  and counts (channels 1..channelCount). The type defaults to the file's\n"
+    "  fileType, channelCount, gainFactor, aa, bb, cc, widthSlope, widthConst,\n"
+    "  format, fileCalibration ({aa,bb,cc} or null), liveTime, realTime,\n"
+    "  startTime (null when unknown) and counts (channels 1..channelCount).\n"
+    "  SPE, CHN, N42, IEC 61455 and CSV files are known by their content (CSV\n"
+    "  by its .csv extension). The type defaults to the file's\n"
     "  extension when it is mca, spm or xds, else mca.\n"
     "  Exit status: 0 read, 1 usage, 2 file not read (the reason on stderr).\n";
 
@@ -57,6 +60,15 @@ int runRead(const ReadArgs& a) {
   out += ", \"cc\": " + number(s.cc);
   out += ", \"widthSlope\": " + number(s.widthSlope);
   out += ", \"widthConst\": " + number(s.widthConst);
+  out += ", \"format\": " + jsonString(s.fileInfo.format);
+  if (const auto& c = s.fileInfo.fileCalibration)
+    out += ", \"fileCalibration\": {\"aa\": " + number(c->aa) + ", \"bb\": " + number(c->bb) +
+           ", \"cc\": " + number(c->cc) + "}";
+  else
+    out += ", \"fileCalibration\": null";
+  out += ", \"liveTime\": " + (s.fileInfo.liveTime ? number(*s.fileInfo.liveTime) : "null");
+  out += ", \"realTime\": " + (s.fileInfo.realTime ? number(*s.fileInfo.realTime) : "null");
+  out += ", \"startTime\": " + (s.fileInfo.startTime.empty() ? "null" : jsonString(s.fileInfo.startTime));
   out += ", \"counts\": [";
   // Channels the store does not hold (an Amptek count 30001) are not listed.
   const int last = std::min(s.channelCount, kMaxChannel);

@@ -20,6 +20,8 @@ constexpr const char* kUsage =
     "                                        calibrate from known lines, print JSON\n"
     "  analyse JOB... [--type T] [--quiet] [--jobs N]\n"
     "                                        run analysis job files: fitres.txt, fres_exc.txt\n"
+    "  convert FILE --to spm|n42|csv OUT [--type T]\n"
+    "                                        write the spectrum in another format\n"
     "  --version                             print the version\n"
     "'spektrum-cli COMMAND --help' explains one command.\n"
     "Messages go to stderr as 'message: TEXT'. Exit status: 0 done, 1 usage,\n"
@@ -33,6 +35,7 @@ int main(int argc, char** argv) {
   addReadCommand(app);
   addPlotCommand(app);
   addFitCommand(app);
+  addConvertCommand(app);
   addCalibrateCommand(app);
   addAnalyseCommand(app);
   return run(app, argc, argv, kUsage);

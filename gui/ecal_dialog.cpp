@@ -89,7 +89,8 @@ EcalDialog::EcalDialog(Session& session, QWidget* parent) : QDialog(parent), s_(
   auto* ok = new QPushButton(this);
   ok->setObjectName("Command1");
   ok->setDefault(true);
-  connect(ok, &QPushButton::clicked, this, [this] { run([this] { ecalbox::Command1_Click(s_, w_); }); });
+  connect(ok, &QPushButton::clicked, this,
+          [this] { run([this] { ecalbox::Command1_Click(s_, w_); }); });
   controls_.insert("Command1", ok);
   auto* close = new QPushButton(this);
   close->setObjectName("Command2");

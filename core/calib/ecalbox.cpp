@@ -66,7 +66,8 @@ void ensureCreated(Session& s, Window& w) {
   f["Label4"].caption = "Energia";
   f["Label7"].caption = "csúcs helye #";
   f["Label5"].caption = "Enegiakalibráció";
-  for (const char* box : {"Text1", "Text2", "Text3", "Text4", "Text5", "Text6"}) f[box].caption = "";
+  for (const char* box : {"Text1", "Text2", "Text3", "Text4", "Text5", "Text6"})
+    f[box].caption = "";
   f[optionName(0)].caption = "1 csúcsra";
   f[optionName(1)].caption = "2 csúcsra ";
   f[optionName(2)].caption = "3 csúcsra";

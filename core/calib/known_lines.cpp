@@ -16,25 +16,57 @@ namespace spk {
 // 4096-channel scale. The 609.3 keV window of uecalb starts at 820, the
 // others at 830; the potassium label of uecalb has one blank, the others two.
 const std::array<KnownLineCommand, 8> kKnownLineCommands = {{
-    {"csakuran_Click", "U", "csakuran", CalStyle::Direct2, 2,
+    {"csakuran_Click",
+     "U",
+     "csakuran",
+     CalStyle::Direct2,
+     2,
      {{{"uránsor 351.9 keV", 351.9, 450, 510}, {"uránsor 609.3 keV", 609.32, 830, 950}, {}}}},
-    {"uthcal_Click", "U-Th", "uthcal", CalStyle::Direct2, 2,
+    {"uthcal_Click",
+     "U-Th",
+     "uthcal",
+     CalStyle::Direct2,
+     2,
      {{{"tórium 2614 keV", 2614.53, 3600, 3990}, {"uránsor 609.3 keV", 609.32, 830, 950}, {}}}},
-    {"annk_Click", "K-511", "annk", CalStyle::Direct2, 2,
+    {"annk_Click",
+     "K-511",
+     "annk",
+     CalStyle::Direct2,
+     2,
      {{{"annihiláció 511 keV", 511, 490, 525}, {"kálium  1460.8 keV", 1460.8, 2050, 2250}, {}}}},
-    {"europiumst_Click", "Eu152", "europiumst", CalStyle::Direct2, 2,
+    {"europiumst_Click",
+     "Eu152",
+     "europiumst",
+     CalStyle::Direct2,
+     2,
      {{{"Eu152 344 keV", 344.28, 450, 500}, {"Eu152 1408 keV", 1408, 1950, 2000}, {}}}},
-    {"thkecalb", "", "", CalStyle::Direct2, 2,
+    {"thkecalb",
+     "",
+     "",
+     CalStyle::Direct2,
+     2,
      {{{"tórium 2614 keV", 2614.53, 3600, 3990}, {"kálium  1460.8 keV", 1460.8, 2050, 2250}, {}}}},
-    {"uecalb", "", "", CalStyle::Direct3, 3,
+    {"uecalb",
+     "",
+     "",
+     CalStyle::Direct3,
+     3,
      {{{"tórium 2614.5 keV", 2614.53, 3600, 3990},
        {"kálium 1460.8 keV", 1460.8, 2050, 2250},
        {"uránsor 609.3 keV", 609.32, 820, 950}}}},
-    {"thkecal_Click", "Th-K", "thkecal", CalStyle::Stepwise, 2,
+    {"thkecal_Click",
+     "Th-K",
+     "thkecal",
+     CalStyle::Stepwise,
+     2,
      {{{"kalibráció 2614.5 keV", 2614.53, 3600, 3990},
        {"kalibráció 1460.8 keV", 1460.8, 2050, 2250},
        {}}}},
-    {"uecal_Click", "U-Th-K", "uecal", CalStyle::Stepwise, 3,
+    {"uecal_Click",
+     "U-Th-K",
+     "uecal",
+     CalStyle::Stepwise,
+     3,
      {{{"kalibráció 2614.5 keV", 2614.53, 3600, 3990},
        {"kalibráció 1460.8 keV", 1460.8, 2050, 2250},
        {"kalibráció 609.3 keV", 609.32, 830, 950}}}},
@@ -151,14 +183,13 @@ bool uecalb(Session& s) {
     f[k] = *got;
   }
   std::string why;
-  const bool done = applyThreePointRule(s, CalPoint{f[0].position, c.lines[0].energy, f[0].sigma},
-                                        CalPoint{f[1].position, c.lines[1].energy, f[1].sigma},
-                                        CalPoint{f[2].position, c.lines[2].energy, f[2].sigma},
-                                        &why);
-  return applyRule(s,
-                   std::string(c.lines[0].label) + "\", \"" + c.lines[1].label + "\", \"" +
-                       c.lines[2].label,
-                   done, why);
+  const bool done =
+      applyThreePointRule(s, CalPoint{f[0].position, c.lines[0].energy, f[0].sigma},
+                          CalPoint{f[1].position, c.lines[1].energy, f[1].sigma},
+                          CalPoint{f[2].position, c.lines[2].energy, f[2].sigma}, &why);
+  return applyRule(
+      s, std::string(c.lines[0].label) + "\", \"" + c.lines[1].label + "\", \"" + c.lines[2].label,
+      done, why);
 }
 
 bool thkecalb(Session& s) { return directTwo(s, *knownLineCommand("thkecalb")); }
@@ -191,9 +222,9 @@ void cster_Click(Session& s) {
 }
 
 void mutasd_Click(Session& s) {
-  s.ui().message("aa=" + generalFormat(s.aa) + "   bb=" + generalFormat(s.bb) +
-                     "   cc=" + generalFormat(s.cc),
-                 Buttons::Ok);
+  s.ui().message(
+      "aa=" + generalFormat(s.aa) + "   bb=" + generalFormat(s.bb) + "   cc=" + generalFormat(s.cc),
+      Buttons::Ok);
 }
 
 }  // namespace form1

@@ -26,9 +26,9 @@ enum class CalStyle { Direct2, Direct3, Stepwise };
 
 // One calibration command or method with its lines, in fitting order.
 struct KnownLineCommand {
-  const char* method;   // handler or method name
-  const char* caption;  // menu caption, empty for the methods without one
-  const char* menuItem; // menu item object name, empty when there is none
+  const char* method;    // handler or method name
+  const char* caption;   // menu caption, empty for the methods without one
+  const char* menuItem;  // menu item object name, empty when there is none
   CalStyle style;
   int lineCount;  // 2 or 3
   std::array<KnownLine, 3> lines;

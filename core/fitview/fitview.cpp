@@ -150,7 +150,13 @@ void Command7_Click(Session& s) { moveLimit(s, Limit::Upper, -10, 0); }
 void Command8_Click(Session& s) {
   const FitWindowRecord* rec = currentWindow(s);
   // A refused window has no peak to list.
-  if (!rec || !s.dialog1["Command8"].enabled || !std::isfinite(rec->par[3])) return;
+  if (!rec || !s.dialog1["Command8"].enabled) return;
+  if (!std::isfinite(rec->par[3])) {
+    // A calibration window the driver refused holds no fitted peak to list.
+    s.ui().message("ebben az ablakban nincs illesztett csúcs, a csúcslista nem változott",
+                   Buttons::Ok);
+    return;
+  }
   const std::string folder = textOf(s.form1, "Text1");
   const std::string fileName = textOf(s.form1, "Text2");
   const std::string name = peakListName(fileName);

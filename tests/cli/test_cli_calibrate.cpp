@@ -52,8 +52,7 @@ TEST(CliCalibrate, DirectMethodsOfTheExampleGiveItsGain) {
     for (const char* key : {"widthSlope", "widthConst"}) {
       const std::string t = field(r.out, key);
       char buf[48];
-      std::snprintf(buf, sizeof buf, "%.9g",
-                    static_cast<double>(std::strtof(t.c_str(), nullptr)));
+      std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(std::strtof(t.c_str(), nullptr)));
       EXPECT_EQ(t, buf) << key;
     }
   }

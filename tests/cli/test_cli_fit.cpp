@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/fit/uncertainty.h"
 #include "support/cli_run.h"
 
 namespace fs = std::filesystem;
@@ -124,6 +126,44 @@ TEST(CliFit, EnergyFitsTheWindowAroundItsChannel) {
   const double c = std::strtof(rawField(r.out, "centroid").c_str(), nullptr);
   EXPECT_DOUBLE_EQ(number(r.out, "energy"), 10 + 0.5 * c);
   EXPECT_TRUE(r.err.empty()) << r.err;
+}
+
+// The counting-statistics uncertainties: the core's figures for the printed
+// window and parameters, far above the fit's own errors, and the energy's
+// through the slope of the calibration at the centroid.
+TEST(CliFit, UncertaintiesFromCountingStatisticsBesideTheFitErrors) {
+  for (const std::string& args : {std::string("--lo 240 --hi 262 --calib 0.5,10,0.0001"),
+                                 std::string("--energy 141.5 --calib 0.5,10,0.0001 --width 0,2")}) {
+    const CliRun r = runCli("\"" + kFixture + "\" " + args);
+    ASSERT_EQ(r.status, 0) << args << ": " << r.err;
+    const std::vector<int> counts = fixtureCounts();
+    const int lo = static_cast<int>(number(r.out, "lo")), hi = static_cast<int>(number(r.out, "hi"));
+    ASSERT_GE(lo, 1);
+    ASSERT_LT(hi, static_cast<int>(counts.size()));
+    std::vector<double> x, y;
+    for (int ch = lo; ch <= hi; ++ch) {
+      x.push_back(ch);
+      y.push_back(counts[static_cast<std::size_t>(ch)]);
+    }
+    // The background line is not printed; the fixture's own 120 - 0.05 ch
+    // stands in for the fitted one (the counts are noise-free).
+    const std::array<double, 6> par = {0, number(r.out, "area"), number(r.out, "sigma"),
+                                       number(r.out, "centroid"), -0.05, 120};
+    const std::array<bool, 6> all = {false, true, true, true, true, true};
+    const spk::PeakUncertainty u =
+        spk::peakUncertainty(par, all, x.data(), y.data(), static_cast<int>(x.size()));
+    ASSERT_TRUE(u.valid);
+    EXPECT_NEAR(number(r.out, "areaUnc"), u.area, 0.01 * u.area) << args;
+    EXPECT_NEAR(number(r.out, "sigmaUnc"), u.sigma, 0.01 * u.sigma) << args;
+    EXPECT_NEAR(number(r.out, "centroidUnc"), u.centroid, 0.01 * u.centroid) << args;
+    // At least the counting limit of the area, far above the fit's own error.
+    EXPECT_GT(number(r.out, "areaUnc"), std::sqrt(kArea));
+    EXPECT_GT(number(r.out, "centroidUnc"), 10 * number(r.out, "centroidErr"));
+    const double c = number(r.out, "centroid");
+    EXPECT_NEAR(number(r.out, "energyUnc"), (0.5 + 2 * 0.0001 * c) * number(r.out, "centroidUnc"),
+                1e-9 * number(r.out, "energyUnc"))
+        << args;
+  }
 }
 
 TEST(CliFit, EnergyOutsideTheCalibrationOrWithChannelsIsRefused) {

@@ -20,8 +20,7 @@ class Ecalbox : public ::testing::Test {
   void type(const char* e1, const char* c1, const char* e2 = "", const char* c2 = "",
             const char* e3 = "", const char* c3 = "") {
     const char* texts[] = {e1, c1, e2, c2, e3, c3};
-    for (int i = 0; i < 6; ++i)
-      ecalbox::setText(s, w, "Text" + std::to_string(i + 1), texts[i]);
+    for (int i = 0; i < 6; ++i) ecalbox::setText(s, w, "Text" + std::to_string(i + 1), texts[i]);
   }
   FakeUi ui;
   Session s;
@@ -100,22 +99,51 @@ TEST_P(EcalboxCases, OKComputesTheCalibrationAndTheFormula) {
 
 INSTANTIATE_TEST_SUITE_P(
     Peaks, EcalboxCases,
-    ::testing::Values(
-        Typed{"one peak", 0, {"661.66", "1300", "", "", "", ""}, 0.50897, 0, 0,
-              "energia = .509 * # "},
-        // Row 2 energy 0 with one peak: no exchange.
-        Typed{"one peak, row 2 energy 0", 0, {"661.66", "1300", "0", "7", "", ""}, 0.50897, 0, 0,
-              "energia = .509 * # "},
-        Typed{"two peaks", 1, {"609.32", "1200", "1460.8", "2900", "", ""}, 851.48 / 1700,
-              609.32 - 1200 * (851.48 / 1700), 0, "energia = .501 * #  + 8.275"},
-        // Typed the other way round: exchanged first, the same line.
-        Typed{"two peaks exchanged", 1, {"1460.8", "2900", "609.32", "1200", "", ""},
-              851.48 / 1700, 609.32 - 1200 * (851.48 / 1700), 0, "energia = .501 * #  + 8.275"},
-        // E = 10 + 2c + 0.001c^2 through 100, 200, 300.
-        Typed{"three peaks", 2, {"220", "100", "450", "200", "700", "300"}, 2, 10, 0.001,
-              "energia = 2. * #  + 10. + 1e-3 * #^2 "},
-        Typed{"three linear peaks", 2, {"100", "200", "200", "400", "300", "600"}, 0.5, 0, 0,
-              "energia = .5 * # "}),
+    ::testing::Values(Typed{"one peak",
+                            0,
+                            {"661.66", "1300", "", "", "", ""},
+                            0.50897,
+                            0,
+                            0,
+                            "energia = .509 * # "},
+                      // Row 2 energy 0 with one peak: no exchange.
+                      Typed{"one peak, row 2 energy 0",
+                            0,
+                            {"661.66", "1300", "0", "7", "", ""},
+                            0.50897,
+                            0,
+                            0,
+                            "energia = .509 * # "},
+                      Typed{"two peaks",
+                            1,
+                            {"609.32", "1200", "1460.8", "2900", "", ""},
+                            851.48 / 1700,
+                            609.32 - 1200 * (851.48 / 1700),
+                            0,
+                            "energia = .501 * #  + 8.275"},
+                      // Typed the other way round: exchanged first, the same line.
+                      Typed{"two peaks exchanged",
+                            1,
+                            {"1460.8", "2900", "609.32", "1200", "", ""},
+                            851.48 / 1700,
+                            609.32 - 1200 * (851.48 / 1700),
+                            0,
+                            "energia = .501 * #  + 8.275"},
+                      // E = 10 + 2c + 0.001c^2 through 100, 200, 300.
+                      Typed{"three peaks",
+                            2,
+                            {"220", "100", "450", "200", "700", "300"},
+                            2,
+                            10,
+                            0.001,
+                            "energia = 2. * #  + 10. + 1e-3 * #^2 "},
+                      Typed{"three linear peaks",
+                            2,
+                            {"100", "200", "200", "400", "300", "600"},
+                            0.5,
+                            0,
+                            0,
+                            "energia = .5 * # "}),
     [](const auto& info) {
       std::string n = info.param.what;
       for (char& ch : n)
@@ -170,8 +198,8 @@ TEST_F(Ecalbox, LinparTakesTheTypedSlopeAndConstant) {
     const char* text;
   } cases[] = {
       {"0.72", "27.9", 0.72, 27.9, "aa=0.72   bb=27.9"},
-      {"", "", 1, 0, "aa=1   bb=0"},          // both empty: the uncalibrated state
-      {"0,5", "3", 0, 3, "aa=0   bb=3"},      // Val stops at the comma
+      {"", "", 1, 0, "aa=1   bb=0"},      // both empty: the uncalibrated state
+      {"0,5", "3", 0, 3, "aa=0   bb=3"},  // Val stops at the comma
       {"2 keV", "-1.5x", 2, -1.5, "aa=2   bb=-1.5"},
   };
   for (const auto& c : cases) {

@@ -97,8 +97,11 @@ TEST(KnownLineTable, WindowsScaleWithTheGainRoundedDown) {
   struct Case {
     float gain;
     int nominal, channel;
-  } cases[] = {{1.82f, 3600, 6552}, {1.82f, 3990, 7261}, {1.0f, 830, 830},
-               {0.91022f, 3990, 3631}, {0.5f, 525, 262}};
+  } cases[] = {{1.82f, 3600, 6552},
+               {1.82f, 3990, 7261},
+               {1.0f, 830, 830},
+               {0.91022f, 3990, 3631},
+               {0.5f, 525, 262}};
   for (const Case& c : cases) EXPECT_EQ(scaledBound(c.gain, c.nominal), c.channel) << c.nominal;
 }
 
@@ -395,6 +398,12 @@ TEST_F(Stepwise, ARefusedWindowKeepsThePreviousCalibration) {
   form1::thkecal_Click(s);
   ASSERT_FALSE(ui.messages.empty());
   EXPECT_EQ(ui.messages.front().text, "fitgauss hatarai hibasak");
+  // Nothing to append to the peak list either; the window stays on show.
+  const std::size_t shown = ui.messages.size();
+  dialog1::Command8_Click(s);
+  ASSERT_EQ(ui.messages.size(), shown + 1);
+  EXPECT_NE(ui.messages.back().text.find("nincs illesztett csúcs"), std::string::npos);
+  EXPECT_EQ(s.windowIndex, 0);
   dialog1::Command1_Click(s);
   dialog1::Command1_Click(s);
   expectUnchanged(s, before);

@@ -61,13 +61,13 @@ TEST_F(PeakEval, QuadraticTermNarrowsTheWindow) {
 
 TEST_F(PeakEval, EnergiesOutsideTheCalibratedRangeHaveNoWindow) {
   halfKeVPerChannel();
-  EXPECT_FALSE(windowAroundEnergy(s, -10));      // below channel 0
-  EXPECT_FALSE(windowAroundEnergy(s, 20000));    // beyond channel 30000
+  EXPECT_FALSE(windowAroundEnergy(s, -10));    // below channel 0
+  EXPECT_FALSE(windowAroundEnergy(s, 20000));  // beyond channel 30000
   s.cc = -1e-3;
-  EXPECT_FALSE(windowAroundEnergy(s, 1000));     // no real root
+  EXPECT_FALSE(windowAroundEnergy(s, 1000));  // no real root
   s.aa = 0;
   s.cc = 0;
-  EXPECT_FALSE(windowAroundEnergy(s, 661));      // no slope
+  EXPECT_FALSE(windowAroundEnergy(s, 661));  // no slope
 }
 
 TEST_F(PeakEval, ManualCalFitsAroundTheTypedEnergy) {
@@ -129,12 +129,9 @@ TEST_F(PeakEval, AnswersThatAreNoNumberAreRefused) {
     std::deque<std::string> answers;
     std::size_t prompts;
   } cases[] = {
-      {form1::egygausfit_Click, {""}, 1},
-      {form1::egygausfit_Click, {"abc"}, 1},
-      {form1::egygausfit_Click, {"661 keV"}, 1},
-      {form1::egygausnocal_Click, {""}, 1},
-      {form1::egygausnocal_Click, {"100", "x"}, 2},
-      {form1::egygausnocal_Click, {"100", "   "}, 2},
+      {form1::egygausfit_Click, {""}, 1},           {form1::egygausfit_Click, {"abc"}, 1},
+      {form1::egygausfit_Click, {"661 keV"}, 1},    {form1::egygausnocal_Click, {""}, 1},
+      {form1::egygausnocal_Click, {"100", "x"}, 2}, {form1::egygausnocal_Click, {"100", "   "}, 2},
   };
   for (const Case& c : cases) {
     halfKeVPerChannel();
@@ -158,7 +155,7 @@ TEST(TypedNumber, WholeAnswerIsOneNumber) {
     const char* text;
     std::optional<double> value;
   } cases[] = {{"661.9", 661.9}, {" 100.7 ", 100.7}, {"1460,8", 1460.8}, {"-5", -5.0},
-               {"1e3", 1000.0},  {"", {}},          {"abc", {}},        {"12abc", {}},
+               {"1e3", 1000.0},  {"", {}},           {"abc", {}},        {"12abc", {}},
                {"1,2,3", {}},    {"1.5.2", {}}};
   for (const Case& c : cases) EXPECT_EQ(typedNumber(c.text), c.value) << c.text;
 }

@@ -103,8 +103,8 @@ class TestCalibrationMenus : public QObject {
     dlg->findChild<QRadioButton*>("Option1(1)")->click();
     QVERIFY(dlg->findChild<QLineEdit*>("Text4")->isEnabled());
     QVERIFY(!dlg->findChild<QLineEdit*>("Text5")->isEnabled());
-    const char* typed[][2] = {{"Text1", "1460.8"}, {"Text2", "2900"}, {"Text3", "609.32"},
-                              {"Text4", "1200"}};
+    const char* typed[][2] = {
+        {"Text1", "1460.8"}, {"Text2", "2900"}, {"Text3", "609.32"}, {"Text4", "1200"}};
     for (const auto& t : typed) QTest::keyClicks(dlg->findChild<QLineEdit*>(t[0]), t[1]);
     dlg->findChild<QPushButton*>("Command1")->click();
     QVERIFY(std::fabs(p.s->aa - 851.48 / 1700) < 1e-12);

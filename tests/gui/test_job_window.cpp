@@ -1,0 +1,170 @@
+// Analysis jobs from the main window, offscreen: "Ana-File" opens the chooser
+// on "*.ana", confirming a job file runs it and colours its name, a shown fit
+// answered with Cancel ends the job, and "anafile" shows its reminder.
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QFileSystemModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <cmath>
+#include <memory>
+
+#include "core/analysis/job.h"
+#include "core/fit/drivers.h"
+#include "core/io/chooser.h"
+#include "core/session/session.h"
+#include "gui/chooser_dialog.h"
+#include "gui/main_window.h"
+#include "gui/qt_ui.h"
+
+using spk::gui::MainWindow;
+
+namespace {
+
+struct Program {
+  spk::gui::QtUi ui;
+  std::unique_ptr<spk::Session> s = std::make_unique<spk::Session>(&ui);
+  std::unique_ptr<MainWindow> w = std::make_unique<MainWindow>(*s);
+  Program() {
+    ui.setMainWindow(w.get());
+    w->show();
+    // The width a previous calibration would have left: 4 channels at 0.5 keV.
+    s->widthSlope = 0.0f;
+    s->widthConst = 2.0f;
+  }
+};
+
+// Answers every modal message box with the given button and keeps the texts.
+class BoxAnswerer : public QObject {
+ public:
+  explicit BoxAnswerer(QMessageBox::StandardButton button) : button_(button) {
+    timer_.setInterval(10);
+    connect(&timer_, &QTimer::timeout, this, [this] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      texts << box->text();
+      box->button(button_)->click();
+    });
+    timer_.start();
+  }
+  QStringList texts;
+
+ private:
+  QTimer timer_;
+  QMessageBox::StandardButton button_;
+};
+
+QByteArray spectrum() {
+  QByteArray t = "<<PMCA SPECTRUM>>\n<<DATA>>\n";
+  for (int ch = 1; ch <= 2048; ++ch) {
+    double v = 20;
+    for (double c : {600.0, 1323.4}) {
+      const double z = (ch - c) / 4;
+      v += 10000 * std::exp(-0.5 * z * z) / (2.50662827 * 4);
+    }
+    t += QByteArray::number(static_cast<qlonglong>(std::lround(v))) + "\n";
+  }
+  return t + "<<END>>\n";
+}
+
+void write(const QString& path, const QByteArray& text) {
+  QFile f(path);
+  QVERIFY(f.open(QIODevice::WriteOnly));
+  f.write(text);
+}
+
+QByteArray job(int display) {
+  return "job\nnotes\nthird\nvonal, 2, " + QByteArray::number(display) +
+         ", 4000, 300, 0.05, 0.8, 661.7, 0.02, 0.85\nkalabc, 0.5, 0, 0\n"
+         "ter, a.mca, 0, 1000, 500\nter, a.mca, 0, 1000, 250\n";
+}
+
+int lineCount(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return -1;
+  return static_cast<int>(f.readAll().count('\n'));
+}
+
+}  // namespace
+
+class TestJobWindow : public QObject {
+  Q_OBJECT
+
+  // "Ana-File", then the job's folder and file in the chooser's lists, then OK.
+  static void chooseJob(Program& p, const QString& folder, const QString& name) {
+    p.w->findChild<QAction*>("fileanal")->trigger();
+    spk::gui::ChooserDialog* d = p.w->chooserDialog();
+    QVERIFY(d && d->isVisible());
+    QCOMPARE(QString::fromStdString(p.s->chooser.pattern), QStringLiteral("*.ana"));
+    QVERIFY(spk::chooser::Dir1_Change(*p.s, folder.toStdString()));
+    auto* files = d->findChild<QListView*>("File1");
+    QFileSystemModel* m = d->fileModel();
+    QModelIndex row;
+    QTRY_VERIFY([&] {
+      const QModelIndex root = files->rootIndex();
+      for (int r = 0; r < m->rowCount(root); ++r)
+        if (m->fileName(m->index(r, 0, root)) == name) row = m->index(r, 0, root);
+      return row.isValid();
+    }());
+    // Only job files are listed.
+    QCOMPARE(m->rowCount(files->rootIndex()), 1);
+    files->setCurrentIndex(row);
+    QTest::mouseClick(d->findChild<QPushButton*>("OKButton"), Qt::LeftButton);
+  }
+
+ private slots:
+  void anaFileRunsTheChosenJob() {
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    write(tmp.filePath("a.mca"), spectrum());
+    write(tmp.filePath("silent.ana"), job(0));
+    Program p;
+    QVERIFY(QTest::qWaitForWindowExposed(p.w.get()));
+    BoxAnswerer ok(QMessageBox::Ok);
+    chooseJob(p, tmp.path(), "silent.ana");
+    QVERIFY(ok.texts.isEmpty());  // silent: no fit shown, nothing asked
+    auto* label = p.w->findChild<QLabel*>("Label8");
+    QCOMPARE(label->text(), QStringLiteral("silent.ana"));
+    QCOMPARE(label->palette().color(QPalette::WindowText), QColor(0, 0x80, 0));
+    QCOMPARE(p.w->findChild<QLineEdit*>("Text2")->text(), QStringLiteral("a.mca"));
+    QCOMPARE(lineCount(tmp.filePath("fitres.txt")), 1 + 2 * 3);
+    QCOMPARE(lineCount(tmp.filePath("fres_exc.txt")), 3);
+    QVERIFY(!p.w->chooserDialog()->isVisible());
+  }
+
+  void cancelInTheFitQuestionEndsTheJob() {
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    write(tmp.filePath("a.mca"), spectrum());
+    write(tmp.filePath("shown.ana"), job(1));
+    Program p;
+    QVERIFY(QTest::qWaitForWindowExposed(p.w.get()));
+    BoxAnswerer cancel(QMessageBox::Cancel);
+    chooseJob(p, tmp.path(), "shown.ana");
+    QCOMPARE(cancel.texts, QStringList{QString::fromUtf8(spk::kAnaQuestion)});
+    // Line 1 of the first spectrum, then the end: its rows are written.
+    QCOMPARE(lineCount(tmp.filePath("fitres.txt")), 3);
+    QCOMPARE(lineCount(tmp.filePath("fres_exc.txt")), 2);
+    QVERIFY(p.w->isVisible());
+    QCOMPARE(p.s->dialog1.visible, false);
+    QCOMPARE(p.s->displayMode, 1);
+  }
+
+  void anafileShowsItsReminder() {
+    Program p;
+    QVERIFY(QTest::qWaitForWindowExposed(p.w.get()));
+    BoxAnswerer ok(QMessageBox::Ok);
+    p.w->findChild<QAction*>("anahelp")->trigger();
+    QCOMPARE(ok.texts, QStringList{QString::fromUtf8(spk::kAnaHelp)});
+  }
+};
+
+QTEST_MAIN(TestJobWindow)
+#include "test_job_window.moc"
