@@ -91,8 +91,7 @@ struct Windows {
   std::vector<Window> windows;
 };
 
-Windows makeWindows(int n) {
-  Windows w;
+void makeWindows(Windows& w, int n) {
   std::mt19937 rng(12345u + static_cast<unsigned>(n));
   std::uniform_real_distribution<double> U(0, 1);
   const double sigma = n / 12.0;
@@ -111,13 +110,13 @@ Windows makeWindows(int n) {
     halfMaxStart(w.session, win);
     w.windows.push_back(win);
   }
-  return w;
 }
 
 Windows& windowsOf(int n) {
   static std::map<int, Windows> cache;
-  auto it = cache.find(n);
-  if (it == cache.end()) it = cache.emplace(n, makeWindows(n)).first;
+  // Built in place: a session is not copied or moved.
+  auto [it, added] = cache.try_emplace(n);
+  if (added) makeWindows(it->second, n);
   return it->second;
 }
 

@@ -146,21 +146,15 @@ int runFit(const FitArgs& a) {
     s.widthConst = static_cast<float>(width[1]);
   }
 
-  FitWindowRecord& rec = s.fitWindows[1];
   if (byEnergy) {
     s.displayMode = 1;
     // An energy outside the calibrated range is refused with a message.
     if (!egycsucsatenergy(s, static_cast<float>(energy), "cli")) return kExitNotRead;
   } else {
-    rec.lo = static_cast<std::int16_t>(lo);
-    rec.hi = static_cast<std::int16_t>(hi);
-    rec.name = "cli";
-    rec.fitMode = static_cast<std::int16_t>(mode);
-    s.windowIndex = 0;
-    s.windowCount = 1;
-    s.peakCalMode = 0;
-    fitgauss(s, widen);
+    fitOneWindow(s, static_cast<std::int16_t>(lo), static_cast<std::int16_t>(hi), "cli", mode,
+                 widen);
   }
+  const FitWindowRecord& rec = s.fitWindows[1];
   if (!s.lastFit.fitted) return kExitNotRead;  // the driver has said why
 
   const LastFitInfo& f = s.lastFit;

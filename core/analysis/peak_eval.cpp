@@ -27,7 +27,7 @@ std::optional<EnergyWindow> windowAroundEnergy(const Session& s, double E) {
   w.c = Int(ch);
   // The width function's single, turned into channels with the local slope.
   const float sigma = sigmaAt(s, E);
-  const double slope = s.aa + 2 * s.cc * w.c;
+  const double slope = s.slopeAt(w.c);
   if (!(slope > 0)) return std::nullopt;  // the energy scale turns back here
   w.s = sigma / slope;
   w.lo = Int(w.c - 10 * w.s);

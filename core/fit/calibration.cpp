@@ -27,36 +27,13 @@ float channelResult(double ch) {
 
 }  // namespace
 
-float channelOfEnergy(const Session& s, double E) {
-  if (s.cc == 0.0) {
-    // Linear calibration: the plain inverse. aa = 0 has no channel at all.
-    if (s.aa == 0.0) return kNoChannel;
-    return channelResult((E - s.bb) / s.aa);
-  }
-  // Root of cc*ch^2 + aa*ch + (bb - E) = 0 written so that it tends to the
-  // linear answer as cc -> 0 (for aa > 0 the larger root). With aa = 0 the
-  // form is 0 * inf, so that calibration has no answer here either.
-  if (s.aa == 0.0) return kNoChannel;
-  const double q = 4 * (E - s.bb) * s.cc / s.aa / s.aa;
-  const double radicand = 1 + q;
-  if (!(radicand >= 0)) return kNoChannel;  // no real channel for this energy (or NaN)
-  return channelResult((std::sqrt(radicand) - 1) * ((s.aa / 2) / s.cc));
-}
+float channelOfEnergy(const Calibration& cal, double E) { return channelResult(cal.channelOf(E)); }
 
 bool channelInRange(float ch) {
   return ch != kNoChannel && ch >= 0.0f && ch <= static_cast<float>(kMaxChannel);
 }
 
-float sigmaAt(const Session& s, double E) {
-  const double w = static_cast<double>(s.widthSlope) * E + static_cast<double>(s.widthConst);
-  // A width function that cannot be evaluated (NaN) gives the floor as well,
-  // so that no caller ever divides by a NaN width.
-  if (std::isnan(w)) return 0.01f;
-  const float wf = w > FLT_MAX ? FLT_MAX : static_cast<float>(w < -FLT_MAX ? -FLT_MAX : w);
-  // The comparison is made in double: 0.01 > (double)wf.
-  if (0.01 > static_cast<double>(wf)) return 0.01f;
-  return wf;
-}
+float sigmaAt(const Calibration& cal, double E) { return cal.sigmaAt(E); }
 
 float det3(double m11, double m12, double m13, double m21, double m22, double m23, double m31,
            double m32, double m33) {
@@ -79,7 +56,7 @@ bool refuse(std::string* why, const char* text) {
 
 }  // namespace
 
-bool applyTwoPointRule(Session& s, const CalPoint& p1, const CalPoint& p2, std::string* why) {
+bool applyTwoPointRule(Calibration& s, const CalPoint& p1, const CalPoint& p2, std::string* why) {
   if (!allFinite({p1.position, p1.energy, p1.sigma, p2.position, p2.energy, p2.sigma}))
     return refuse(why, "a kalibráló csúcsok adatai hibásak, a kalibráció nem változott");
   if (p1.position == p2.position)
@@ -104,7 +81,7 @@ bool applyTwoPointRule(Session& s, const CalPoint& p1, const CalPoint& p2, std::
   return true;
 }
 
-bool applyThreePointRule(Session& s, const CalPoint& p1, const CalPoint& p2, const CalPoint& p3,
+bool applyThreePointRule(Calibration& s, const CalPoint& p1, const CalPoint& p2, const CalPoint& p3,
                          std::string* why) {
   if (!allFinite({p1.position, p1.energy, p1.sigma, p2.position, p2.energy, p2.sigma, p3.position,
                   p3.energy, p3.sigma}))

@@ -1,7 +1,9 @@
 #pragma once
-// Energy calibration E(ch) = bb + aa*ch + cc*ch^2 and the peak-width function.
+// The calibration rules and the 32-bit channel of an energy. The formulas
+// themselves live in the Calibration value (core/session/calibration.h).
 #include <string>
 
+#include "core/session/calibration.h"
 #include "core/session/session.h"
 
 namespace spk {
@@ -9,12 +11,12 @@ namespace spk {
 // Channel whose calibrated energy is E (32-bit). When no real channel exists
 // (aa = 0 with cc = 0, or 1 + q < 0) it returns kNoChannel.
 constexpr float kNoChannel = -1.0e9f;
-float channelOfEnergy(const Session& s, double E);
+float channelOfEnergy(const Calibration& cal, double E);
 // True when channelOfEnergy gave a channel inside the spectrum store.
 bool channelInRange(float ch);
 
 // Expected Gaussian sigma at energy E, never below 0.01.
-float sigmaAt(const Session& s, double E);
+float sigmaAt(const Calibration& cal, double E);
 
 float det3(double m11, double m12, double m13, double m21, double m22, double m23, double m31,
            double m32, double m33);
@@ -29,8 +31,8 @@ struct CalPoint {
 // widthConst and nothing else. When the rule cannot be computed (equal
 // positions or energies, a singular system, a non-finite result) they change
 // nothing, return false and put the reason in *why.
-bool applyTwoPointRule(Session& s, const CalPoint& p1, const CalPoint& p2, std::string* why);
-bool applyThreePointRule(Session& s, const CalPoint& p1, const CalPoint& p2, const CalPoint& p3,
+bool applyTwoPointRule(Calibration& s, const CalPoint& p1, const CalPoint& p2, std::string* why);
+bool applyThreePointRule(Calibration& s, const CalPoint& p1, const CalPoint& p2, const CalPoint& p3,
                          std::string* why);
 
 }  // namespace spk

@@ -14,14 +14,6 @@ namespace spk {
 
 namespace {
 
-// Counts of channels outside the store read as 0: a window or a fitted peak
-// at the edge of the spectrum must not read past it.
-double countAt(const Session& s, double ch) {
-  if (!(ch >= 0) || ch > kMaxChannel || ch >= static_cast<double>(s.spectrumCounts.size()))
-    return 0;
-  return s.spectrumCounts[static_cast<std::size_t>(ch)];
-}
-
 bool isChannel16(double v) {
   return std::isfinite(v) && v >= std::numeric_limits<std::int16_t>::min() &&
          v <= std::numeric_limits<std::int16_t>::max();
@@ -32,26 +24,26 @@ enum class Width { FromCalibration, FromHalfMax };
 // The common part of both start-value procedures. `sigmas` is the widening
 // in sigmas on each side, 0 for none.
 bool startValues(Session& s, int& lo, int& hi, Width rule, double sigmas) {
-  // The first channel with the largest count; the channel goes to ymax, as
-  // every caller expects to find it there.
+  // The first channel with the largest count, kept as a single as the
+  // centroid's start value always was.
   double maximum = 0;
+  float peak = 0;
   bool found = false;
   for (long ch = lo; ch <= hi; ++ch) {
-    const double v = countAt(s, static_cast<double>(ch));
+    const double v = s.countAt(static_cast<double>(ch));
     if (v > maximum) {
       maximum = v;
-      s.ymax = static_cast<float>(ch);
+      peak = static_cast<float>(ch);
       found = true;
     }
   }
-  // A window without any count above 0 has no maximum; start at its centre
-  // instead of at whatever ymax held before.
-  if (!found) s.ymax = static_cast<float>((static_cast<double>(lo) + hi) / 2);
-  const double c = s.ymax;
+  // A window without any count above 0 has no maximum; start at its centre.
+  if (!found) peak = static_cast<float>((static_cast<double>(lo) + hi) / 2);
+  const double c = peak;
 
   // The two 32-bit counts are added as integers, then halved.
-  const double edge = static_cast<double>(static_cast<std::int64_t>(countAt(s, lo)) +
-                                          static_cast<std::int64_t>(countAt(s, hi))) /
+  const double edge = static_cast<double>(static_cast<std::int64_t>(s.countAt(lo)) +
+                                          static_cast<std::int64_t>(s.countAt(hi))) /
                       2;
   const double height = maximum - edge;
 
@@ -59,8 +51,7 @@ bool startValues(Session& s, int& lo, int& hi, Width rule, double sigmas) {
   if (rule == Width::FromCalibration) {
     // The width function gives keV; the local slope of the calibration turns
     // it into channels.
-    const double e = s.bb + s.aa * c + s.cc * (c * c);
-    sigma = sigmaAt(s, e) / (s.aa + 2 * s.cc * c);
+    sigma = s.sigmaAt(s.energyOf(c)) / s.slopeAt(c);
   } else {
     // Full width at half maximum in channels: both walks count the peak
     // channel, hence total - 1; FWHM = 2.355 sigma, the 2.65 is the rule's own.
@@ -68,8 +59,8 @@ bool startValues(Session& s, int& lo, int& hi, Width rule, double sigmas) {
     const double ic = Int(c);
     long total = 0;
     if (ic >= 0 && ic <= kMaxChannel) {
-      for (double ch = ic; ch >= 0 && countAt(s, ch) > level; --ch) ++total;
-      for (double ch = ic; ch <= kMaxChannel && countAt(s, ch) > level; ++ch) ++total;
+      for (double ch = ic; ch >= 0 && s.countAt(ch) > level; --ch) ++total;
+      for (double ch = ic; ch <= kMaxChannel && s.countAt(ch) > level; ++ch) ++total;
     }
     sigma = (total - 1) / 2.65;
     if (sigma < 1.0) sigma = 1.0;
@@ -90,7 +81,7 @@ bool startValues(Session& s, int& lo, int& hi, Width rule, double sigmas) {
     newHi = newHi + (d - Int(d / 2));
   }
 
-  const double area = height * 2.50662827 * sigma;
+  const double area = height * kSqrtTwoPi * sigma;
   if (!std::isfinite(sigma) || !std::isfinite(area) || !std::isfinite(edge)) return false;
   if (!isChannel16(newLo) || !isChannel16(newHi)) return false;
 
@@ -178,17 +169,21 @@ bool startValuesByHalfMax(Session& s, int& lo, int& hi, int widen) {
   return startValues(s, lo, hi, Width::FromHalfMax, widen == 1 ? 5 : 0);
 }
 
+PeakRegion netAreaRegion(double centroid, double sigma) {
+  return {Int(centroid - 3 * sigma) - 2, Int(centroid + 3 * sigma) + 2};
+}
+
 NetArea netAreaOf(const Session& s, int status) {
   NetArea a;
-  const double c = s.fitPar[3], sigma = s.fitPar[2];
-  a.peakLo = Int(c - 3 * sigma) - 2;
-  a.peakHi = Int(c + 3 * sigma) + 2;
+  const PeakRegion r = netAreaRegion(s.fitPar[3], s.fitPar[2]);
+  a.peakLo = r.lo;
+  a.peakHi = r.hi;
   if (!isConverged(status) || !std::isfinite(a.peakLo) || !std::isfinite(a.peakHi)) return a;
 
   double gross = 0;
   const double from = std::max(a.peakLo, 0.0);
   const double to = std::min(a.peakHi, static_cast<double>(kMaxChannel));
-  for (double ch = from; ch <= to; ++ch) gross += countAt(s, ch);
+  for (double ch = from; ch <= to; ++ch) gross += s.countAt(ch);
   // Integral of the fitted line b0 + b1*x from peakLo - 1 to peakHi.
   double background =
       (a.peakHi - a.peakLo + 1) * (2 * s.fitPar[5] + s.fitPar[4] * (a.peakHi + a.peakLo - 1)) / 2;
@@ -199,9 +194,19 @@ NetArea netAreaOf(const Session& s, int status) {
   return a;
 }
 
-double widthKeV(const Session& s) {
-  const double sigma = s.fitPar[2];
-  return sigma * (s.aa + s.cc * (2 * s.fitPar[3] + sigma));
+double widthKeV(const Session& s) { return s.Calibration::widthKeV(s.fitPar[3], s.fitPar[2]); }
+
+void fitOneWindow(Session& s, std::int16_t lo, std::int16_t hi, const std::string& name,
+                  int fitMode, int widen) {
+  s.windowCount = 1;
+  s.windowIndex = 0;
+  s.peakCalMode = 0;
+  FitWindowRecord& w = s.fitWindows[1];
+  w.lo = lo;
+  w.hi = hi;
+  w.name = name;
+  w.fitMode = static_cast<std::int16_t>(fitMode);
+  fitgauss(s, widen);
 }
 
 void fitgauss(Session& s, int widen) {

@@ -1,6 +1,7 @@
 #pragma once
 // The peak fit drivers: start values, window widening, the fit, net area,
 // results, and showing the fit in the fit inspection window.
+#include <cstdint>
 #include <string>
 
 #include "core/session/session.h"
@@ -17,16 +18,29 @@ void fitgauss(Session& s, int widen);
 bool fitgaussAna(Session& s, int& lo, int& hi, double& area, double& sigma, double& centroid,
                  const std::string& label, int mode);
 
+// Queues one fit window (record 1: channels lo..hi, its name and fit mode; no
+// calibration run) and fits it with fitgauss(widen): the double-click on a
+// peak and the command line's fit.
+void fitOneWindow(Session& s, std::int16_t lo, std::int16_t hi, const std::string& name,
+                  int fitMode, int widen);
+
 // Every driver fit also leaves its status in s.lastFit.
 
-// Start values of fitPar(1..5) from the counts of lo..hi; the channel of the
-// largest count is left in s.ymax. lo and hi are widened in place (seven
+// Start values of fitPar(1..5) from the counts of lo..hi; the centroid starts
+// at the first channel of the largest count. lo and hi are widened in place (seven
 // sigma from the width function, or five sigma from the half-maximum width
 // when widen is 1) and then to at least 8 channels apart. Returns false, and
 // changes neither fitPar nor lo and hi, when the values cannot be formed (a
 // width that is not a number, a bound beyond a 16-bit channel).
 bool startValuesByWidth(Session& s, int& lo, int& hi);
 bool startValuesByHalfMax(Session& s, int& lo, int& hi, int widen);
+
+// The channels of a peak's net area: Int(c - 3 sigma) - 2 .. Int(c + 3 sigma) + 2.
+// The fit window draws the background under the same region.
+struct PeakRegion {
+  double lo = 0, hi = 0;
+};
+PeakRegion netAreaRegion(double centroid, double sigma);
 
 // Net area of the last fit over peakLo..peakHi = Int(c -/+ 3 sigma) -/+ 2:
 // counts minus the fitted background, only for a converged fit.

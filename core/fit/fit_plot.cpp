@@ -2,21 +2,13 @@
 
 #include <cmath>
 
+#include "core/fit/drivers.h"
 #include "core/fit/minimiser.h"
 #include "core/plot/spectrum_plot.h"
 #include "core/text/format.h"
 #include "core/text/rounding.h"
 
 namespace spk::dialog1 {
-
-namespace {
-
-// Channels outside the store are drawn as 0 rather than read out of bounds.
-std::int32_t countAt(const std::int32_t* y, long ch) {
-  return (ch < 0 || ch > kMaxChannel) ? 0 : y[ch];
-}
-
-}  // namespace
 
 void ensureCreated(Session& s) {
   if (s.dialog1Created) return;
@@ -41,7 +33,7 @@ void rajzpic1(Session& s, int x11, int x22, double yysc, const std::int32_t* y1)
 
   double m = 0;
   for (long x = x11; x <= x22; ++x)
-    if (countAt(y1, x) > m) m = countAt(y1, x);
+    if (countOrZero(y1, x) > m) m = countOrZero(y1, x);
   float ym = static_cast<float>(Int(m / yysc));
   if (!(ym >= 1)) ym = 1;  // also catches a NaN from a zero divisor
   s.ymax = ym;             // shared with the main plot, as the other drawings do
@@ -60,10 +52,10 @@ void rajzpic1(Session& s, int x11, int x22, double yysc, const std::int32_t* y1)
   }
 
   // Background under the net-area region peakLo..peakHi of the drivers.
-  const double pos = s.fitPar[3], sig = s.fitPar[2];
   const double b1 = s.fitPar[4], b0 = s.fitPar[5];
-  const double left = Int(pos - 3 * sig) - 2;
-  const double right = Int(pos + 3 * sig) + 2;
+  const PeakRegion region = netAreaRegion(s.fitPar[3], s.fitPar[2]);
+  const double left = region.lo;
+  const double right = region.hi;
   if (std::isfinite(left) && std::isfinite(right)) {
     const double bl = b0 + b1 * left;
     const double br = b0 + b1 * right;
@@ -73,14 +65,14 @@ void rajzpic1(Session& s, int x11, int x22, double yysc, const std::int32_t* y1)
   }
 
   const Colour red = Colour::palette(4);
-  for (long x = x11; x <= x22; ++x) p.circle(static_cast<double>(x), countAt(y1, x), r, red);
+  for (long x = x11; x <= x22; ++x) p.circle(static_cast<double>(x), countOrZero(y1, x), r, red);
   s.notify("Dialog1");
 }
 
 void setResultLabels(Session& s, const ResultTexts& r) {
   ensureCreated(s);
   FormModel& d = s.dialog1;
-  const double energy = s.bb + s.aa * r.centroid + s.cc * r.centroid * r.centroid;
+  const double energy = s.energyOf(r.centroid);
   d.setCaption("Label7", "Ter= " + Format(r.area, "########00.0", s.numberMarks));
   d.setCaption("Label11", "Hiba-ter " + Format(r.areaErr, "########0.00", s.numberMarks));
   d.setCaption("Label5", "Sig= " + Format(r.sigma, "###0.000", s.numberMarks) + "#");

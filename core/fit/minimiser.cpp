@@ -1,5 +1,6 @@
 #include "core/fit/minimiser.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -21,16 +22,12 @@ namespace spk {
 
 namespace {
 
-constexpr double kSqrtTwoPi = 2.50662827;  // eight decimals, as the model has always used
-
 // Model parameters a1..a5 of one pass, read once so the pass is branch-free.
 struct Params {
   double a1, a2, a3, a4, a5;
 };
 
-Params paramsOf(const Session& s) {
-  return {s.fitPar[1], s.fitPar[2], s.fitPar[3], s.fitPar[4], s.fitPar[5]};
-}
+Params paramsOf(const FitParams& a) { return {a[1], a[2], a[3], a[4], a[5]}; }
 
 // The passes over the points work in blocks: first the Gaussian arguments
 // (vectorisable divisions), then the exponentials (library calls, which
@@ -39,7 +36,14 @@ Params paramsOf(const Session& s) {
 // so every value is the same to the bit as in a plain loop over gaussModel.
 constexpr int kBlock = 64;
 
-#if defined(__GNUC__)
+// SPK_VECTOR_SUMS: the matrix pass keeps pairs of sums in GCC/Clang vector
+// registers. Without the extension (or with SPEKTRUM_PORTABLE, which CI builds
+// and tests against the plain transcription) the same sums run one by one.
+#if defined(__GNUC__) && !defined(SPK_PORTABLE)
+#define SPK_VECTOR_SUMS 1
+#endif
+
+#if SPK_VECTOR_SUMS
 // Two doubles in one register (GCC/Clang vector extension), lane-wise IEEE.
 typedef double V2 __attribute__((vector_size(16)));
 #endif
@@ -103,7 +107,7 @@ double matrixPass5(const Params& p, const double* x, const double* y, int n, con
   const double c = kSqrtTwoPi * p.a2;
   double t[kBlock], e[kBlock], d2[kBlock], d3[kBlock];
   double chi2 = 0;
-#if defined(__GNUC__)
+#if SPK_VECTOR_SUMS
   V2 r12 = {0, 0}, r34 = {0, 0}, m11_21 = {0, 0}, m31_41 = {0, 0}, m32_42 = {0, 0}, m33_43 = {0, 0},
      m51_52 = {0, 0};
   double r5 = 0, m22 = 0, m53 = 0;
@@ -126,7 +130,7 @@ double matrixPass5(const Params& p, const double* x, const double* y, int n, con
       d2[i] = (t[i] * t[i] - 1) * peak / p.a2;
       d3[i] = t[i] * peak / p.a2;
     }
-#if defined(__GNUC__)
+#if SPK_VECTOR_SUMS
     // Pairs of accumulators share one two-lane register; each lane does
     // exactly the scalar product and sum of its element, in the same order.
     for (int i = 0; i < m; ++i) {
@@ -170,7 +174,7 @@ double matrixPass5(const Params& p, const double* x, const double* y, int n, con
     }
   }
 #endif
-#if defined(__GNUC__)
+#if SPK_VECTOR_SUMS
   const double r1 = r12[0], r2 = r12[1], r3 = r34[0], r4 = r34[1];
   const double m11 = m11_21[0], m21 = m11_21[1], m31 = m31_41[0], m41 = m31_41[1];
   const double m32 = m32_42[0], m42 = m32_42[1], m33 = m33_43[0], m43 = m33_43[1];
@@ -360,13 +364,15 @@ void inverseDiagonal(const NormalMatrix& F, int q, double* diag) {
 // passes; the return value points to the residuals model - y at the final
 // fitPar (nullptr when no pass was made), so the caller's chi-square needs
 // no further exponentials.
-const double* iterate(Session& s, const double* x, const double* y, int n, int nFree,
+const double* iterate(FitParams& par, const double* x, const double* y, int n, int nFree,
                       const int* freeList, const double* stepLimit, int maxIter, double eps,
-                      int& status, int& iterations, double* resA, double* resB) {
+                      FitSummary& out, double* resA, double* resB) {
+  int& status = out.status;
+  int& iterations = out.iterations;
   status = kIterating;
   iterations = 0;
   // The first model evaluation turns a start sigma of exactly 0 into 1.0.
-  if (s.fitPar[2] == 0.0) s.fitPar[2] = 1.0;
+  if (par[2] == 0.0) par[2] = 1.0;
   if (nFree < 1) {
     // Nothing to vary: the start values are the answer.
     status = kConverged;
@@ -377,8 +383,8 @@ const double* iterate(Session& s, const double* x, const double* y, int n, int n
   const ConstantSums konst = allFive ? constantSums(x, n) : ConstantSums{};
   const int rhs = nFree + 1;
   auto matrixPass = [&](NormalMatrix& M, double* res) {
-    return allFive ? matrixPass5(paramsOf(s), x, y, n, konst, M, res)
-                   : matrixPassAny(paramsOf(s), x, y, n, nFree, freeList, M, res);
+    return allFive ? matrixPass5(paramsOf(par), x, y, n, konst, M, res)
+                   : matrixPassAny(paramsOf(par), x, y, n, nFree, freeList, M, res);
   };
   // resCur: residuals at the current fitPar; resTrial: of the latest trial.
   double* resCur = resA;
@@ -412,7 +418,7 @@ const double* iterate(Session& s, const double* x, const double* y, int n, int n
     solveLinear(rhs, nFree, solve, 1, singular);
     if (singular) {
       status = kWrongWay;
-      s.ui().message(kSingularMessage, Buttons::Ok);
+      out.singular = true;  // the driver says so; the errors stay as they were
       return resCur;
     }
     bool finiteStep = true;
@@ -425,7 +431,7 @@ const double* iterate(Session& s, const double* x, const double* y, int n, int n
       break;
     }
 
-    for (int k = 1; k <= 5; ++k) saved[k] = s.fitPar[k];
+    for (int k = 1; k <= 5; ++k) saved[k] = par[k];
 
     double factor = 1;
     for (int j = 1; j <= nFree; ++j) {
@@ -433,7 +439,7 @@ const double* iterate(Session& s, const double* x, const double* y, int n, int n
       if (L == 0) continue;
       double change, allowed;
       if (L > 0) {
-        change = std::fabs(delta[j] * factor / s.fitPar[freeList[j]]);
+        change = std::fabs(delta[j] * factor / par[freeList[j]]);
         allowed = L;
       } else {
         change = std::fabs(delta[j] * factor);
@@ -450,11 +456,11 @@ const double* iterate(Session& s, const double* x, const double* y, int n, int n
     while (trial <= 8 && newChi2 > chi2) {
       factor = factor / trial;
       for (int j = 1; j <= nFree; ++j)
-        s.fitPar[freeList[j]] = saved[freeList[j]] + factor * delta[j];
-      if (s.fitPar[1] <= 0) s.fitPar[1] = saved[1] / 1.1;
-      bool usable = s.fitPar[2] != 0.0;
+        par[freeList[j]] = saved[freeList[j]] + factor * delta[j];
+      if (par[1] <= 0) par[1] = saved[1] / 1.1;
+      bool usable = par[2] != 0.0;
       for (int k = 1; k <= 5; ++k)
-        if (!std::isfinite(s.fitPar[k])) usable = false;
+        if (!std::isfinite(par[k])) usable = false;
       if (!usable) {
         fault = true;
         break;
@@ -464,7 +470,7 @@ const double* iterate(Session& s, const double* x, const double* y, int n, int n
         newChi2 = matrixPass(mats[1 - cur], resTrial);
         nextBuilt = true;
       } else {
-        newChi2 = valuePass(paramsOf(s), x, y, n, resTrial);
+        newChi2 = valuePass(paramsOf(par), x, y, n, resTrial);
         nextBuilt = false;
       }
       if (!std::isfinite(newChi2)) {
@@ -474,14 +480,14 @@ const double* iterate(Session& s, const double* x, const double* y, int n, int n
       trial = trial + 1;
     }
     if (fault) {
-      for (int k = 1; k <= 5; ++k) s.fitPar[k] = saved[k];
+      for (int k = 1; k <= 5; ++k) par[k] = saved[k];
       status = kArithmeticFault;
       break;
     }
 
     double rel = 0;
     if (chi2 <= newChi2) {
-      for (int k = 1; k <= 5; ++k) s.fitPar[k] = saved[k];
+      for (int k = 1; k <= 5; ++k) par[k] = saved[k];
       status = kWrongWay;
     } else {
       rel = (chi2 - newChi2) / newChi2;
@@ -489,7 +495,7 @@ const double* iterate(Session& s, const double* x, const double* y, int n, int n
       std::swap(resCur, resTrial);  // the accepted trial was the last one run
       bool small = true;
       for (int j = 1; j <= nFree; ++j)
-        if (!(std::fabs(delta[j]) <= eps * s.fitPar[freeList[j]])) small = false;
+        if (!(std::fabs(delta[j]) <= eps * par[freeList[j]])) small = false;
       if (small) status = kConverged;
     }
     if (status < kConverged && rel <= 0.001 * eps) status = kChi2Settled;
@@ -509,28 +515,139 @@ const double* iterate(Session& s, const double* x, const double* y, int n, int n
 
   // Errors: square roots of the diagonal of the inverse of the last
   // iteration's (unweighted) normal matrix, by mode-2 solves on its factors.
-  for (int k = 1; k <= 5; ++k) s.fitDeriv[k] = 0;
   double diag[kFitParams + 1];
   inverseDiagonal(solve, nFree, diag);
-  for (int j = 1; j <= nFree; ++j) s.fitErr[freeList[j]] = std::sqrt(std::fabs(diag[j]));
+  for (int j = 1; j <= nFree; ++j) out.errors[freeList[j]] = std::sqrt(std::fabs(diag[j]));
+  out.errorsSet = true;
   return resCur;
+}
+
+// The free parameters in order, 1-based as the matrix rows are.
+int freeListOf(const FitOptions& opt, int* freeList) {
+  int nFree = 0;
+  for (int k = 1; k <= 5; ++k)
+    if (opt.free[k]) freeList[++nFree] = k;
+  return nFree;
 }
 
 }  // namespace
 
-void minimiseChi2(Session& s, const double* x, const double* y, const double* weights, int n,
-                  int nPar, int nFree, const int* freeList, const double* stepLimit, int maxIter,
-                  double eps, int& status, int& iterations) {
-  (void)weights;  // every point has weight 1 in the minimisation
-  (void)nPar;     // always 5
-  if (n < 1 || n > kMaxFitPoints) {
-    status = kArithmeticFault;
-    iterations = 0;
-    return;
+FitSummary minimise(std::span<const double> x, std::span<const double> y, const FitParams& start,
+                    const FitOptions& opt, FitWorkspace& ws) {
+  FitSummary out;
+  out.params = start;
+  const int n = static_cast<int>(x.size());
+  if (n < 1 || n > kMaxFitPoints || y.size() != x.size()) {
+    out.status = kArithmeticFault;
+    return out;
   }
-  double resA[kMaxFitPoints], resB[kMaxFitPoints];
-  iterate(s, x, y, n, nFree, freeList, stepLimit, maxIter, eps, status, iterations, resA, resB);
+  ws.reserve(n);
+  int freeList[kFitParams + 1] = {};
+  const int nFree = freeListOf(opt, freeList);
+  double stepLimit[kFitParams + 1] = {};
+  for (int k = 1; k <= 5; ++k) stepLimit[k] = opt.stepLimit[k];
+  const double* res = iterate(out.params, x.data(), y.data(), n, nFree, freeList, stepLimit,
+                              opt.maxIter, opt.eps, out, ws.resA.data(), ws.resB.data());
+  if (!res) {
+    valuePass(paramsOf(out.params), x.data(), y.data(), n, ws.resA.data());
+    res = ws.resA.data();
+  }
+  double ss = 0;
+  for (int i = 0; i < n; ++i) ss = ss + res[i] * res[i];
+  out.sumSquares = ss;
+  return out;
 }
+
+FitSummary fitCounts(std::span<const std::int32_t> counts, int firstChannel, const FitParams& start,
+                     const FitOptions& opt, FitWorkspace& ws) {
+  FitSummary out;
+  out.params = start;
+  const int n = static_cast<int>(counts.size());
+  if (n <= 5 || n > kMaxFitPoints) {
+    out.status = kArithmeticFault;
+    return out;
+  }
+  ws.reserve(n);
+  double* x = ws.x.data();
+  double* y = ws.y.data();
+  for (int i = 0; i < n; ++i) {
+    x[i] = firstChannel + i;
+    y[i] = counts[static_cast<std::size_t>(i)];
+  }
+  int freeList[kFitParams + 1] = {};
+  const int nFree = freeListOf(opt, freeList);
+  double stepLimit[kFitParams + 1] = {};
+  for (int k = 1; k <= 5; ++k) stepLimit[k] = opt.stepLimit[k];
+
+  const double* res = iterate(out.params, x, y, n, nFree, freeList, stepLimit, opt.maxIter,
+                              opt.eps, out, ws.resA.data(), ws.resB.data());
+  if (!res) {
+    valuePass(paramsOf(out.params), x, y, n, ws.resA.data());
+    res = ws.resA.data();
+  }
+
+  // Reduced chi-square, weighted by countSigma, over n - 5 degrees of
+  // freedom, from the residuals the iteration left at the final parameters.
+  // y holds the count exactly, so sqrt(|y|) + 1 is countSigma of the count.
+  double sum = 0, ss = 0;
+  for (int i = 0; i < n; ++i) {
+    const double w = std::sqrt(std::fabs(y[i])) + 1;
+    sum = sum + res[i] * res[i] / (w * w);
+    ss = ss + res[i] * res[i];
+  }
+  out.sumSquares = ss;
+  out.redChi2 = sum / (n - 5);
+  if (!std::isfinite(out.redChi2)) out.redChi2 = std::numeric_limits<double>::infinity();
+  return out;
+}
+
+FitOptions windowFitOptions(const std::array<std::int16_t, kFitParams + 1>& paramFree) {
+  FitOptions opt;
+  int nFree = 0;
+  for (int k = 1; k <= 5; ++k) {
+    opt.free[k] = paramFree[k] == 1;
+    if (opt.free[k]) ++nFree;
+  }
+  opt.maxIter = 30;
+  opt.eps = 0.001 * std::sqrt(static_cast<double>(nFree));
+  return opt;
+}
+
+void FitWorkspace::reserve(int n) {
+  // Sized once for the largest window, so that later fits allocate nothing.
+  const std::size_t need = static_cast<std::size_t>(std::max(n, kMaxFitPoints));
+  if (x.size() >= need) return;
+  x.assign(need, 0);
+  y.assign(need, 0);
+  resA.assign(need, 0);
+  resB.assign(need, 0);
+}
+
+namespace {
+
+// The session's side of a fit: start values from fitPar, results back into
+// fitPar and fitErr, and the singular matrix said to the person.
+void applySummary(Session& s, const FitSummary& r, const FitOptions& opt) {
+  for (int k = 1; k <= 5; ++k) s.fitPar[k] = r.params[k];
+  if (r.errorsSet)
+    for (int k = 1; k <= 5; ++k)
+      if (opt.free[k]) s.fitErr[k] = r.errors[k];
+  if (r.singular) s.ui().message(kSingularMessage, Buttons::Ok);
+}
+
+FitParams startOf(const Session& s) {
+  FitParams p{};
+  for (int k = 1; k <= 5; ++k) p[k] = s.fitPar[k];
+  return p;
+}
+
+FitWorkspace& sessionWorkspace() {
+  // One per thread: the interactive fits of a session reuse it.
+  thread_local FitWorkspace ws;
+  return ws;
+}
+
+}  // namespace
 
 void fitWindow(Session& s, int lo, int hi, double& redChi2, int& status, int& iterations) {
   const int n = hi - lo + 1;
@@ -541,41 +658,14 @@ void fitWindow(Session& s, int lo, int hi, double& redChi2, int& status, int& it
     iterations = 0;
     return;
   }
-  // Fixed-size work arrays on the stack: a fit allocates nothing.
-  double x[kMaxFitPoints];
-  double y[kMaxFitPoints];
-  for (int i = 0; i < n; ++i) {
-    const int ch = lo + i;
-    x[i] = ch;
-    y[i] = s.spectrumCounts[static_cast<std::size_t>(ch)];
-  }
-
-  int freeList[kFitParams + 1] = {};
-  int nFree = 0;
-  for (int k = 1; k <= 5; ++k)
-    if (s.paramFree[k] == 1) freeList[++nFree] = k;
-  double stepLimit[kFitParams + 1] = {};
-  const int maxIter = 30;
-  const double eps = 0.001 * std::sqrt(static_cast<double>(nFree));
-
-  double resA[kMaxFitPoints], resB[kMaxFitPoints];
-  const double* res =
-      iterate(s, x, y, n, nFree, freeList, stepLimit, maxIter, eps, status, iterations, resA, resB);
-  if (!res) {
-    valuePass(paramsOf(s), x, y, n, resA);
-    res = resA;
-  }
-
-  // Reduced chi-square, weighted by countSigma, over n - 5 degrees of
-  // freedom, from the residuals the iteration left at the final parameters.
-  double sum = 0;
-  // y holds the count exactly, so sqrt(|y|) + 1 is countSigma of the count.
-  for (int i = 0; i < n; ++i) {
-    const double w = std::sqrt(std::fabs(y[i])) + 1;
-    sum = sum + res[i] * res[i] / (w * w);
-  }
-  redChi2 = sum / (n - 5);
-  if (!std::isfinite(redChi2)) redChi2 = std::numeric_limits<double>::infinity();
+  const FitOptions opt = windowFitOptions(s.paramFree);
+  const FitSummary r =
+      fitCounts(std::span<const std::int32_t>(s.spectrumCounts.data() + lo, static_cast<std::size_t>(n)),
+                lo, startOf(s), opt, sessionWorkspace());
+  applySummary(s, r, opt);
+  redChi2 = r.redChi2;
+  status = r.status;
+  iterations = r.iterations;
 }
 
 std::string stopText(const Session& s, int status) {

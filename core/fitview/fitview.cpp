@@ -189,8 +189,7 @@ void Command8_Click(Session& s) {
             .text(" sorszám, csúcs helye, ster, ster bizonytalansága, vonal szélessege (szigma)")
             .finish();
   }
-  const double c = rec->par[3];
-  const double energy = s.bb + s.aa * c + s.cc * (c * c);
+  const double energy = s.energyOf(rec->par[3]);
   text += ZonedLine()
               .number(counter)
               .zone()

@@ -122,17 +122,19 @@ bool adatbeo(Session& s) {
     return false;
   }
   const ParseOutcome o = parseSpectrum(data, s.fileType, s.form1["Text2"].caption);
-  if (o.unknownType) {
-    s.ui().message(kUnknownType, Buttons::Ok);
-    showWholeSpectrum(s);
-    return false;
-  }
-  if (!o.ok) {
-    // A broken file changes nothing: store, channel count, calibration,
-    // gain, range and the loaded flag stay as they were.
-    s.ui().message("hibás spektrumfájl: " + path + ": " + o.why, Buttons::Ok);
-    rajzolfgv(s);
-    return false;
+  switch (o.status()) {
+    case ParseStatus::UnknownType:
+      s.ui().message(kUnknownType, Buttons::Ok);
+      showWholeSpectrum(s);
+      return false;
+    case ParseStatus::Damaged:
+      // A broken file changes nothing: store, channel count, calibration,
+      // gain, range and the loaded flag stay as they were.
+      s.ui().message("hibás spektrumfájl: " + path + ": " + o.why, Buttons::Ok);
+      rajzolfgv(s);
+      return false;
+    case ParseStatus::Read:
+      break;
   }
   std::vector<std::string> notes = o.spectrum.notes;
   commit(s, o.spectrum, notes);

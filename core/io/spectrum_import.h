@@ -31,11 +31,21 @@ struct ParsedSpectrum {
   std::vector<std::string> notes;
 };
 
+// How a parse ended: read, not a type this reader knows (not Amptek and the
+// chosen type is neither spm nor xds), or damaged (with the reason).
+enum class ParseStatus { Read, UnknownType, Damaged };
+
 struct ParseOutcome {
+  // The parsers set these two flags; readers ask status().
   bool ok = false;
-  bool unknownType = false;  // not Amptek and the chosen type is neither spm nor xds
-  std::string why;           // reason in the system's style when !ok and !unknownType
+  bool unknownType = false;
+  std::string why;  // reason in the system's style when Damaged
   ParsedSpectrum spectrum;
+
+  ParseStatus status() const {
+    if (ok) return ParseStatus::Read;
+    return unknownType ? ParseStatus::UnknownType : ParseStatus::Damaged;
+  }
 };
 
 // Parse file contents; fileType is the type chosen in the file chooser. The

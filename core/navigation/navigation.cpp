@@ -18,23 +18,12 @@ double markedWidth(const Session& s) { return s.marker2 - s.marker1; }
 
 void redraw(Session& s) { rajzolfgv(s); }
 
-// Counts of a channel, 0 outside the store.
-std::int32_t countsAt(const Session& s, double ch) {
-  if (!(ch >= 0) || ch > kMaxChannel) return 0;
-  return s.spectrumCounts[static_cast<std::size_t>(ch)];
-}
-
-// Channel of energy E by the inverse of E = bb + aa*ch + cc*ch^2, rounded to
-// a 16-bit whole number. Nothing when the channel is not a finite number of
-// 16-bit size (no calibration slope, no real root), so that such a line is
-// skipped instead of being saturated into a wrong channel.
-std::optional<int> channelOf(const Session& s, double E) {
-  double ch;
-  if (s.cc == 0) {
-    ch = (E - s.bb) / s.aa;
-  } else {
-    ch = (std::sqrt(s.aa * s.aa - 4 * s.cc * (s.bb - E)) - s.aa) / (2 * s.cc);
-  }
+// Channel of energy E by the calibration, rounded to a 16-bit whole number.
+// Nothing when the channel is not a finite number of 16-bit size (no
+// calibration slope, no real root), so that such a line is skipped instead of
+// being saturated into a wrong channel.
+std::optional<int> channel16Of(const Calibration& cal, double E) {
+  const double ch = cal.channelOf(E);
   if (!std::isfinite(ch) || ch < -32768.0 || ch > 32767.0) return std::nullopt;
   return toInt16(ch);
 }
@@ -115,24 +104,24 @@ void Command10_Click(Session& s) {
   }
 
   // Height of the reference line as measured around 609 keV.
-  const std::optional<int> a = channelOf(s, 609);
+  const std::optional<int> a = channel16Of(s, 609);
   if (!a || *a - 5 < 0 || *a + 5 > kMaxChannel) {
     s.notify("Form1");
     return;  // the reference line lies outside the spectrum: nothing to scale by
   }
   double H = 0;
   for (int ch = *a - 5; ch <= *a + 5; ++ch)
-    if (countsAt(s, ch) > H) H = countsAt(s, ch);
+    if (s.countAt(ch) > H) H = s.countAt(ch);
 
   const double I1 = uranLines[1].intensity;
   for (int d = 1; d <= 20; ++d) {
     const double Ed = uranLines[static_cast<std::size_t>(d)].energy;
     const double Ad = uranLines[static_cast<std::size_t>(d)].intensity * H / I1;
-    const std::optional<int> c = channelOf(s, Ed);
+    const std::optional<int> c = channel16Of(s, Ed);
     if (!c || *c - 10 < 0 || *c + 10 > kMaxChannel) continue;
     const double sd = sigmaAt(s, Ed);
     for (int ch = *c - 10; ch <= *c + 10; ++ch) {
-      const double E = s.bb + s.aa * ch + s.cc * (ch * ch);
+      const double E = s.energyOf(ch);
       s.overlaySpectra(1, ch) = toInt32(Ad * std::exp(-(E - Ed) * (E - Ed) / (sd * sd)));
     }
   }
@@ -147,8 +136,8 @@ void Picture1_MouseMove(Session& s, int /*button*/, double x, double /*y*/) {
   if (c > s.channelCount) c = s.channelCount;
   if (c < 0) c = 0;  // no spectrum read yet
   s.form1["Label7"].caption = Format(c, "######0", s.numberMarks);
-  s.form1["Label4"].caption = Format(s.bb + s.aa * c + s.cc * (c * c), "###0.00", s.numberMarks);
-  s.form1["Label5"].caption = Format(countsAt(s, c), "######0", s.numberMarks);
+  s.form1["Label4"].caption = Format(s.energyOf(c), "###0.00", s.numberMarks);
+  s.form1["Label5"].caption = Format(s.countAt(c), "######0", s.numberMarks);
   s.notify("Form1");
 }
 
@@ -181,16 +170,10 @@ void Picture1_MouseDown(Session& s, int button, double x, double /*y*/) {
 
 void Picture1_DblClick(Session& s) {
   const int h = s.fileType == "xds" ? 100 : 10;
-  s.windowCount = 1;
-  s.windowIndex = 0;
-  s.peakCalMode = 0;
-  FitWindowRecord& w = s.fitWindows[1];
   // Not clamped here: the driver refuses a window outside the spectrum.
-  w.lo = toInt16(static_cast<double>(s.mouseChannel) - h);
-  w.hi = toInt16(static_cast<double>(s.mouseChannel) + h);
-  w.name = "klikk-" + generalFormat(s.mouseChannel);
-  w.fitMode = 3;
-  fitgauss(s, 1);
+  fitOneWindow(s, toInt16(static_cast<double>(s.mouseChannel) - h),
+               toInt16(static_cast<double>(s.mouseChannel) + h),
+               "klikk-" + generalFormat(s.mouseChannel), 3, 1);
 }
 
 }  // namespace spk::form1

@@ -23,19 +23,12 @@ void pic1scale(DisplayList& area, double ym, double x11, double x22) {
 }
 
 namespace form1 {
-namespace {
-// Channels outside the store are drawn as 0 rather than read out of bounds.
-inline std::int32_t at(const std::int32_t* y, long i) {
-  return (i < 0 || i > kMaxChannel) ? 0 : y[i];
-}
-}  // namespace
-
 void rajzpic1(Session& s, double yysc, const std::int32_t* y1, double x11, double x22) {
   const long a = static_cast<long>(Int(x11));
   const long b = static_cast<long>(Int(x22));
   double m = 0;
   for (long i = a; i <= b; ++i)
-    if (at(y1, i) > m) m = at(y1, i);
+    if (countOrZero(y1, i) > m) m = countOrZero(y1, i);
   float ym = static_cast<float>(Int(m / yysc));
   if (!(ym >= 1)) ym = 1;  // also catches a NaN from a zero divisor
   s.ymax = ym;
@@ -45,8 +38,8 @@ void rajzpic1(Session& s, double yysc, const std::int32_t* y1, double x11, doubl
   DisplayList& p = s.picture1;
   if (b > a) {
     p.reserve(static_cast<std::size_t>(b - a + 2) * (1 + s.overlayCount));
-    p.line(static_cast<double>(a), at(y1, a), static_cast<double>(a + 1), at(y1, a + 1));
-    for (long i = a + 2; i <= b; ++i) p.lineTo(static_cast<double>(i), at(y1, i));
+    p.line(static_cast<double>(a), countOrZero(y1, a), static_cast<double>(a + 1), countOrZero(y1, a + 1));
+    for (long i = a + 2; i <= b; ++i) p.lineTo(static_cast<double>(i), countOrZero(y1, i));
     const int slots = std::min(s.overlayCount, kOverlaySlots);
     for (int k = 1; k <= slots; ++k) {
       const double div = s.overlayScale[k];

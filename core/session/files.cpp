@@ -41,6 +41,19 @@ int openRegular(const std::string& path, int flags, struct stat& st, std::string
   return fd;
 }
 
+// An open file descriptor, closed when the handle goes: every way out of a
+// read closes the file.
+struct FileHandle {
+  explicit FileHandle(int f) : fd(f) {}
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  ~FileHandle() {
+    if (fd >= 0) ::close(fd);
+  }
+  explicit operator bool() const { return fd >= 0; }
+  int fd;
+};
+
 bool writeAll(int fd, std::string_view text) {
   std::size_t done = 0;
   while (done < text.size()) {
@@ -59,10 +72,9 @@ bool writeAll(int fd, std::string_view text) {
 bool readWholeFile(const std::string& path, std::string& out, std::string* why) {
   out.clear();
   struct stat st {};
-  const int fd = openRegular(path, O_RDONLY, st, why);
-  if (fd < 0) return false;
+  const FileHandle file(openRegular(path, O_RDONLY, st, why));
+  if (!file) return false;
   if (static_cast<std::size_t>(st.st_size) > kMaxFileBytes) {
-    ::close(fd);
     setWhy(why, "a fájl túl nagy");
     return false;
   }
@@ -73,17 +85,15 @@ bool readWholeFile(const std::string& path, std::string& out, std::string* why) 
     if (total == out.size()) {
       // The file grew while read.
       if (out.size() >= kMaxFileBytes) {
-        ::close(fd);
         out.clear();
         setWhy(why, "a fájl túl nagy");
         return false;
       }
       out.resize(std::max<std::size_t>(out.size() * 2, 64 * 1024));
     }
-    const ssize_t r = ::read(fd, out.data() + total, out.size() - total);
+    const ssize_t r = ::read(file.fd, out.data() + total, out.size() - total);
     if (r < 0) {
       if (errno == EINTR) continue;
-      ::close(fd);
       out.clear();
       setWhy(why, "olvasási hiba");
       return false;
@@ -91,7 +101,6 @@ bool readWholeFile(const std::string& path, std::string& out, std::string* why) 
     if (r == 0) break;
     total += static_cast<std::size_t>(r);
   }
-  ::close(fd);
   out.resize(total);
   return true;
 }

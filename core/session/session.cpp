@@ -5,19 +5,20 @@
 
 namespace spk {
 
-Session::Session(Ui* ui) : ui_(ui ? ui : &silent_) { reset(); }
-
-void Session::setUi(Ui* ui) { ui_ = ui ? ui : &silent_; }
+Session::Session(Ui* ui) : Services(ui) { reset(); }
 
 void Session::reset() {
-  Ui* keep = ui_;
-  auto keepAnalizis = std::move(analizis);
-  NumberMarks keepMarks = std::move(numberMarks);
-  // All storage starts zeroed; the start-up sequence then sets its values.
-  *this = Session(Uninitialised{});
-  ui_ = keep;
-  analizis = std::move(keepAnalizis);
-  numberMarks = std::move(keepMarks);
+  // Every part starts from its zeroed value; the start-up sequence then sets
+  // its values. The services (Ui, job wiring) are kept.
+  static_cast<SpectrumStore&>(*this) = SpectrumStore{};
+  static_cast<Calibration&>(*this) = Calibration{};
+  static_cast<Overlays&>(*this) = Overlays{};
+  static_cast<FitState&>(*this) = FitState{};
+  static_cast<JobState&>(*this) = JobState{};
+  static_cast<Language&>(*this) = Language{};
+  static_cast<MainPlot&>(*this) = MainPlot{};
+  static_cast<Windows&>(*this) = Windows{};
+  ended = false;
 
   spectrumCounts.assign(kMaxChannel + 1, 0);
   overlaySpectraStore.assign(static_cast<std::size_t>(kOverlaySlots + 1) * (kMaxChannel + 1), 0);

@@ -10,12 +10,15 @@
 #include <vector>
 
 #include "core/draw/display_list.h"
+#include "core/session/calibration.h"
 #include "core/session/file_info.h"
 #include "core/session/form.h"
 #include "core/session/ui.h"
 #include "core/text/format.h"
 
 namespace spk {
+
+class Session;
 
 constexpr int kMaxChannel = 30000;     // spectrum store: channels 0..30000
 constexpr int kOverlaySlots = 10;      // overlay store: slots 0..10
@@ -67,24 +70,20 @@ struct ChooserState {
   std::string spectrumFolder;
 };
 
-class Session {
- public:
-  explicit Session(Ui* ui = nullptr);
+// ---- the named parts of the shared state. Each is a plain value holding the
+// system's field names; Session derives from all of them, so s.aa, s.xmin,
+// s.fitWindows, ... read as before, and a calculation takes only the part it
+// needs (a const Calibration&, a const SpectrumStore&) and is handed a Session.
 
-  // Runs the main window's start-up sequence again on a zeroed state.
-  void reset();
-  // "Vége": asks the current language's question (Yes/No); Yes ends the program.
-  void progvege_Click();
-  // Closing the main window ends the program without a question.
-  void Form_Unload();
-  bool ended = false;
+// Count of channel ch of a store of channels 0..30000 (the spectrum, an
+// overlay); 0 outside it, so that drawing a range at the edge never reads past
+// the store.
+inline std::int32_t countOrZero(const std::int32_t* store, long ch) {
+  return (ch < 0 || ch > kMaxChannel) ? 0 : store[ch];
+}
 
-  Ui& ui() { return *ui_; }
-  void setUi(Ui* ui);
-  // Tell the views that a window's model changed.
-  void notify(const std::string& window) { ui_->changed(window); }
-
-  // ---- spectrum store
+// The spectrum store: channel counts 0..30000 and what the read brought along.
+struct SpectrumStore {
   std::vector<std::int32_t> spectrumCounts;  // channel 0..30000
   std::int32_t channelCount = 0;
   std::int16_t channelCountShort = 0;
@@ -93,12 +92,21 @@ class Session {
   // Text1 + Text2 of the file the store holds (set by a read that was
   // committed), so a job knows whether the spectrum shown is the one it names.
   std::string spectrumPath;
+  float gainFactor = 1.0f;
+  int spectrumLoaded = 0;
 
-  // ---- calibration and width function
-  double aa = 1, bb = 0, cc = 0;
-  float widthSlope = 1.0f, widthConst = 0.0f;
+  // Count of a channel; 0 for a channel outside the store (negative, beyond
+  // 30000, not a number), so a window or a fitted peak at the edge of the
+  // spectrum never reads past it.
+  std::int32_t countAt(double ch) const {
+    if (!(ch >= 0) || ch > kMaxChannel || ch >= static_cast<double>(spectrumCounts.size()))
+      return 0;
+    return spectrumCounts[static_cast<std::size_t>(ch)];
+  }
+};
 
-  // ---- overlays: overlaySpectra(slot, channel) for slot 0..10, channel 0..30000
+// Overlay store: overlaySpectra(slot, channel) for slot 0..10, channel 0..30000.
+struct Overlays {
   std::vector<std::int32_t> overlaySpectraStore;
   std::int32_t& overlaySpectra(int slot, int channel) {
     return overlaySpectraStore[static_cast<std::size_t>(slot) * (kMaxChannel + 1) + channel];
@@ -108,15 +116,17 @@ class Session {
   }
   int overlayCount = 0;
   std::array<double, kOverlaySlots + 1> overlayScale{};
+};
 
-  // ---- minimiser
+// The fit: the parameter vectors of the latest fit, the queue of fit windows,
+// the result table and the peak list counter of the fit inspection window.
+struct FitState {
   std::array<double, kFitParams + 1> fitPar{};
   std::array<double, kFitParams + 1> fitErr{};
-  std::array<double, kFitParams + 1> fitDeriv{};
+  std::array<double, kFitParams + 1> fitDeriv{};  // written by gaussModelDerivs only
   std::array<std::int16_t, kFitParams + 1> paramFree{};
   std::array<std::string, 6> stopReasonText{};
 
-  // ---- fit windows and results
   std::array<FitWindowRecord, kMaxFitWindows + 1> fitWindows{};
   std::int16_t windowIndex = 0;
   std::int16_t windowCount = 0;
@@ -126,7 +136,12 @@ class Session {
   std::int16_t cancelFlag = 0;
   LastFitInfo lastFit;
 
-  // ---- analysis jobs
+  std::int16_t peakListCounter = 0;
+  std::string lastPeakListName;
+};
+
+// Analysis jobs: the job file and how its lines are run.
+struct JobState {
   std::int16_t lineCount = 1;
   std::int16_t displayMode = 1;
   std::string jobFolder;
@@ -139,50 +154,91 @@ class Session {
   std::array<double, kMaxJobLines + 1> baseEfficiency{};
   std::array<float, kMaxJobLines + 1> attenuation{};
   int lineListForm = 0;
-  // The analysis job started when the chooser confirms a "*.ana" file; set by
-  // whoever provides the job run. Wiring, not state: reset() keeps it.
-  std::function<void(Session&)> analizis;
+};
 
-  // ---- peak list file of the fit inspection window
-  std::int16_t peakListCounter = 0;
-  std::string lastPeakListName;
-
-  // ---- number marks of the windows' number patterns: the C marks unless
-  // the desktop program sets its user's locale here. An input of the run,
-  // like the Ui: reset() keeps it.
-  NumberMarks numberMarks;
-
-  // ---- language
+// The language and its caption tables.
+struct Language {
   std::int16_t langIndex = 1;
   std::array<std::array<std::string, 32>, 11> captionTable{};
   std::array<std::array<std::string, 1>, 11> extensionsLabel{};
+};
 
-  // ---- main window (Form1) plot state
-  float ymax = 0;
+// The main window's plot: shown range, vertical scale, markers, the drawing.
+struct MainPlot {
+  float ymax = 0;  // the largest count shown by the latest drawing (main plot or fit window)
   double xmin = 0, xmax = 0;
   double yZoom = 1;
   double marker1 = 10, marker2 = 4000;
-  int spectrumLoaded = 0;
-  float gainFactor = 1.0f;
   std::int16_t mouseChannel = 0;
   double line1X = 10, line2X = 4000;  // positions of the marker line objects
-  std::vector<std::string> list1;     // lines of the main window's list box
+  DisplayList picture1;               // main plot
+};
 
-  // ---- windows
+// The windows' models and the state of the file chooser.
+struct Windows {
   FormModel form1;     // main window "Spektrumok kiértékelése"
   FormModel dialog;    // file chooser "Adatfile beolvasás"
   FormModel dialog1;   // fit inspection window "Illesztés eredménye"
   bool dialog1Created = false;
-  DisplayList picture1;         // main plot
-  DisplayList dialog1Picture;   // plot of the fit inspection window
+  DisplayList dialog1Picture;      // plot of the fit inspection window
+  std::vector<std::string> list1;  // lines of the main window's list box
   ChooserState chooser;
+};
+
+// What the core needs from outside: the person (Ui) and the wiring of the
+// analysis job. Not state: reset() keeps it.
+class Services {
+ public:
+  explicit Services(Ui* ui) : ui_(ui ? ui : &silent_) {}
+  Services(const Services&) = delete;
+  Services& operator=(const Services&) = delete;
+
+  Ui& ui() { return *ui_; }
+  void setUi(Ui* ui) { ui_ = ui ? ui : &silent_; }
+  // Tell the views that a window's model changed.
+  void notify(const std::string& window) { ui_->changed(window); }
+
+  // The analysis job started when the chooser confirms a "*.ana" file; set by
+  // whoever provides the job run.
+  std::function<void(Session&)> analizis;
+
+  // Number marks of the windows' number patterns: the C marks unless the
+  // desktop program sets its user's locale here. An input of the run, like
+  // the Ui.
+  NumberMarks numberMarks;
 
  private:
-  struct Uninitialised {};
-  explicit Session(Uninitialised) : ui_(nullptr) {}
-  void buildForm1();
   Ui* ui_;
   SilentUi silent_;
+};
+
+// The shared state of the program, with the start-up sequence as its
+// constructor. Not copyable: it is the one state the windows and the Ui port
+// point at; a calculation that needs a scratch state copies a part instead.
+class Session : public Services,
+                public SpectrumStore,
+                public Calibration,
+                public Overlays,
+                public FitState,
+                public JobState,
+                public Language,
+                public MainPlot,
+                public Windows {
+ public:
+  explicit Session(Ui* ui = nullptr);
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // Runs the main window's start-up sequence again on a zeroed state.
+  void reset();
+  // "Vége": asks the current language's question (Yes/No); Yes ends the program.
+  void progvege_Click();
+  // Closing the main window ends the program without a question.
+  void Form_Unload();
+  bool ended = false;
+
+ private:
+  void buildForm1();
 };
 
 }  // namespace spk

@@ -120,10 +120,11 @@ TEST_F(FitDrivers, StartValuesFromTheData) {
   s.spectrumCounts[300] = 410;
   s.spectrumCounts[290] = 14;
   s.spectrumCounts[310] = 20;
+  s.ymax = 777;  // the plot's maximum: start values leave it alone
   int lo = 290, hi = 310;
   ASSERT_TRUE(startValuesByHalfMax(s, lo, hi, 0));
   const double edge = (14 + 20) / 2.0;
-  EXPECT_EQ(s.ymax, 300.0f);
+  EXPECT_EQ(s.ymax, 777.0f);
   EXPECT_EQ(s.fitPar[3], 300.0);
   EXPECT_EQ(s.fitPar[5], edge);
   EXPECT_EQ(s.fitPar[4], 0.0001);
@@ -137,7 +138,6 @@ TEST_F(FitDrivers, TiedMaximaStartAtTheLowerChannel) {
   for (int mode : {0, 2}) {
     int lo = 190, hi = 215;
     ASSERT_TRUE(mode == 0 ? startValuesByWidth(s, lo, hi) : startValuesByHalfMax(s, lo, hi, 1));
-    EXPECT_EQ(s.ymax, 200.0f) << "mode " << mode;
     EXPECT_EQ(s.fitPar[3], 200.0) << "mode " << mode;
   }
 }
@@ -720,6 +720,35 @@ TEST_F(FitDrivers, ResultLabelsUseTheirPatterns) {
   dialog1::setResultLabels(s, t);
   EXPECT_EQ(d.caption("Label8"), stopText(s, kArithmeticFault));
   EXPECT_FALSE(d.caption("Label8").empty());
+}
+
+TEST_F(FitDrivers, EnergyLabelSquaresTheCentroidFirst) {
+  // Pure quadratic calibrations where cc * (c * c) is exactly a half-cent
+  // energy and (cc * c) * c is one unit in the last place below it, so the
+  // two orders round (half away from zero) to different labels. The label must show the calibration's
+  // energy, as the peak list and the cursor read-out do.
+  struct Case {
+    double cc;
+    double centroid;
+    const char* label;
+  };
+  const Case cases[] = {
+      {0.0012975778546712802, 17, "Energia= 0.38 keV"},  // 0.375, the other order 0.37499999999999994
+      {0.010802469135802469, 9, "Energia= 0.88 keV"},    // 0.875, the other order 0.8749999999999999
+  };
+  for (const Case& c : cases) {
+    s.aa = 0;
+    s.bb = 0;
+    s.cc = c.cc;
+    ASSERT_EQ(s.energyOf(c.centroid), c.cc * (c.centroid * c.centroid));
+    ASSERT_NE(s.energyOf(c.centroid), c.cc * c.centroid * c.centroid) << "not a telling case";
+    dialog1::ResultTexts t;
+    t.centroid = c.centroid;
+    dialog1::setResultLabels(s, t);
+    EXPECT_EQ(s.dialog1.caption("Label12"), c.label) << c.centroid;
+    EXPECT_EQ(s.dialog1.caption("Label12"),
+              "Energia= " + Format(s.energyOf(c.centroid), "####0.00") + " keV");
+  }
 }
 
 }  // namespace

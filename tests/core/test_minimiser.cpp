@@ -97,7 +97,7 @@ TEST(GaussModel, ValueAndDerivativesMatchTheFormula) {
   EXPECT_EQ(s.fitDeriv[4], x);
   EXPECT_EQ(s.fitDeriv[5], 1.0);
   // Derivatives 1..3 against central differences of the model value.
-  Session probe = s;
+  Session probe;
   for (int k = 1; k <= 3; ++k) {
     const double h = 1e-6 * std::fabs(s.fitPar[k]);
     probe.fitPar = s.fitPar;
@@ -251,7 +251,8 @@ TEST_F(FitWindow, SlowProgressStopsAfterThirtyOneIterations) {
 
 TEST_F(FitWindow, ZeroStartSigmaIsReplacedByOne) {
   putPeak(s, 100, 160, 5000, 4, 130.3, 0.1, 50);
-  Session other = s;
+  Session other;
+  other.spectrumCounts = s.spectrumCounts;
   setStart(s, {4000, 0.0, 129, 0.0001, 60});
   setStart(other, {4000, 1.0, 129, 0.0001, 60});
   fit(100, 160);
@@ -423,29 +424,28 @@ Points pointsOf(const Session& s, int lo, int hi) {
   return p;
 }
 
-TEST(MinimiseChi2, StopsAfterMaxIterPlusOneIterationsAndIgnoresTheWeights) {
-  Session a, b;
-  putPeak(a, 100, 160, 5000, 4, 130.3, 0.1, 50);
-  const Points p = pointsOf(a, 100, 160);
-  const int freeList[6] = {0, 1, 2, 3, 4, 5};
-  const double limits[21] = {};
-  const std::vector<double> ones(p.x.size(), 1.0), other(p.x.size(), 123.0);
-  setStart(a, {29813, 13.3, 150, 0.1, 80});
-  b.fitPar = a.fitPar;
-  int st1, it1, st2, it2;
-  minimiseChi2(a, p.x.data(), p.y.data(), ones.data(), 61, 5, 5, freeList, limits, 2, 0.00223607,
-               st1, it1);
-  minimiseChi2(b, p.x.data(), p.y.data(), other.data(), 61, 5, 5, freeList, limits, 2, 0.00223607,
-               st2, it2);
-  EXPECT_EQ(st1, 5);
-  EXPECT_EQ(it1, 3);
-  EXPECT_EQ(st2, st1);
-  EXPECT_EQ(it2, it1);
-  EXPECT_EQ(a.fitPar, b.fitPar);
-  EXPECT_EQ(a.fitErr, b.fitErr);
+FitParams paramsOf(std::initializer_list<double> v) {
+  FitParams p{};
+  int k = 1;
+  for (double d : v) p[k++] = d;
+  return p;
 }
 
-TEST(MinimiseChi2, StepLimitsShortenTheStep) {
+TEST(Minimise, StopsAfterMaxIterPlusOneIterations) {
+  Session a;
+  putPeak(a, 100, 160, 5000, 4, 130.3, 0.1, 50);
+  const Points p = pointsOf(a, 100, 160);
+  FitOptions opt;
+  opt.maxIter = 2;
+  FitWorkspace ws;
+  const FitSummary r = minimise(p.x, p.y, paramsOf({29813, 13.3, 150, 0.1, 80}), opt, ws);
+  EXPECT_EQ(r.status, 5);
+  EXPECT_EQ(r.iterations, 3);
+  EXPECT_TRUE(r.errorsSet);
+  EXPECT_FALSE(r.singular);
+}
+
+TEST(Minimise, StepLimitsShortenTheStep) {
   // A negative limit caps the absolute change of a parameter per step, a
   // positive one its relative change; one iteration (maxIter 0) each.
   struct Case {
@@ -454,28 +454,74 @@ TEST(MinimiseChi2, StepLimitsShortenTheStep) {
     double allowed;  // largest change of that parameter
   };
   const Case cases[] = {{3, -0.1, 0.1}, {1, 0.01, 0.01 * 4000}};
+  Session s;
+  putPeak(s, 100, 160, 5000, 4, 130.3, 0.1, 50);
+  const Points p = pointsOf(s, 100, 160);
+  const FitParams start = paramsOf({4000, 3, 128, 0.0001, 60});
+  FitWorkspace ws;
   for (const auto& c : cases) {
-    Session free, capped;
-    putPeak(free, 100, 160, 5000, 4, 130.3, 0.1, 50);
-    const Points p = pointsOf(free, 100, 160);
-    const int freeList[6] = {0, 1, 2, 3, 4, 5};
-    const double none[21] = {};
-    double limits[21] = {};
-    limits[c.param] = c.limit;
-    const std::vector<double> w(p.x.size(), 1.0);
-    setStart(free, {4000, 3, 128, 0.0001, 60});
-    capped.fitPar = free.fitPar;
-    int st, it;
-    minimiseChi2(free, p.x.data(), p.y.data(), w.data(), 61, 5, 5, freeList, none, 0, 0.00223607,
-                 st, it);
-    const double freeChange = std::fabs(free.fitPar[c.param] - capped.fitPar[c.param]);
+    FitOptions none;
+    none.maxIter = 0;
+    FitOptions capped = none;
+    capped.stepLimit[c.param] = c.limit;
+    const FitSummary free = minimise(p.x, p.y, start, none, ws);
+    const double freeChange = std::fabs(free.params[c.param] - start[c.param]);
     ASSERT_GT(freeChange, c.allowed) << "the unlimited step must be larger for this test";
-    const double start = capped.fitPar[c.param];
-    minimiseChi2(capped, p.x.data(), p.y.data(), w.data(), 61, 5, 5, freeList, limits, 0,
-                 0.00223607, st, it);
-    EXPECT_EQ(it, 1);
-    EXPECT_LE(std::fabs(capped.fitPar[c.param] - start), c.allowed * (1 + 1e-12)) << c.param;
+    const FitSummary r = minimise(p.x, p.y, start, capped, ws);
+    EXPECT_EQ(r.iterations, 1);
+    EXPECT_LE(std::fabs(r.params[c.param] - start[c.param]), c.allowed * (1 + 1e-12)) << c.param;
   }
+}
+
+TEST(Minimise, IsTheSessionFitWithoutTheSession) {
+  // The same window through fitCounts (no session, own workspace) and through
+  // fitWindow: the same numbers to the bit; a singular matrix is reported in
+  // the summary and said by the session's fit only.
+  FakeUi ui;
+  Session s(&ui);
+  putPeak(s, 100, 160, 5000, 4, 130.3, 0.1, 50);
+  struct Case {
+    const char* what;
+    FitParams start;
+    int status;
+  };
+  const Case cases[] = {{"converges", paramsOf({4000, 3, 129, 0.0001, 60}), 0},
+                        {"singular", paramsOf({1000, 0.001, 130.5, 0.1, 50}), kWrongWay}};
+  FitWorkspace ws;
+  for (const Case& c : cases) {
+    ui.messages.clear();
+    const std::span<const std::int32_t> counts(s.spectrumCounts.data() + 100, 61);
+    const FitSummary r = fitCounts(counts, 100, c.start, windowFitOptions(s.paramFree), ws);
+    EXPECT_TRUE(ui.messages.empty()) << c.what;
+    for (int k = 1; k <= 5; ++k) s.fitPar[k] = c.start[k];
+    for (int k = 1; k <= 5; ++k) s.fitErr[k] = -k;
+    double redChi2;
+    int status, iterations;
+    fitWindow(s, 100, 160, redChi2, status, iterations);
+    EXPECT_EQ(r.status, status) << c.what;
+    EXPECT_EQ(r.iterations, iterations) << c.what;
+    EXPECT_EQ(r.redChi2, redChi2) << c.what;
+    for (int k = 1; k <= 5; ++k) {
+      EXPECT_EQ(r.params[k], s.fitPar[k]) << c.what << " " << k;
+      EXPECT_EQ(r.errorsSet ? r.errors[k] : -k, s.fitErr[k]) << c.what << " " << k;
+    }
+    if (c.status == kWrongWay) {
+      EXPECT_TRUE(r.singular);
+      EXPECT_EQ(ui.messages.size(), 1u);
+    } else {
+      EXPECT_TRUE(isConverged(r.status));
+      EXPECT_TRUE(ui.messages.empty());
+    }
+  }
+}
+
+TEST(Minimise, RefusesWindowsOutsideItsBounds) {
+  FitWorkspace ws;
+  const std::vector<double> none;
+  EXPECT_EQ(minimise(none, none, FitParams{}, FitOptions{}, ws).status, kArithmeticFault);
+  const std::vector<std::int32_t> five(5, 10), tooMany(kMaxFitPoints + 1, 10);
+  EXPECT_EQ(fitCounts(five, 1, FitParams{}, FitOptions{}, ws).status, kArithmeticFault);
+  EXPECT_EQ(fitCounts(tooMany, 1, FitParams{}, FitOptions{}, ws).status, kArithmeticFault);
 }
 
 // ---------------------------------------------------------------- the plain transcription
