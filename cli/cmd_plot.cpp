@@ -22,7 +22,7 @@ constexpr const char* kPlotUsage =
     "  Reads FILE as the main window does, shows channels A..B (default: the\n"
     "  whole spectrum) and writes the plot with its axes as SVG to OUT.svg\n"
     "  (--log: counts on a logarithmic scale). Prints the shown range and\n"
-    "  maximum as JSON.\n"
+    "  maximum as JSON. A and B lie within 0..30001.\n"
     "  --peaklist draws the known peaks of LIST.cs over the spectrum as the peak\n"
     "  list window does (each a Gaussian of width KEV, default 0.15; the tallest\n"
     "  reaches the shown maximum); the spectrum must be calibrated, by the file or\n"
@@ -61,6 +61,11 @@ int runPlot(const PlotArgs& a) {
   if (hasLo && !channelValue(loText, lo)) return usageError("--lo must be a channel number");
   if (hasHi && !channelValue(hiText, hi)) return usageError("--hi must be a channel number");
   if (hasLo && !(lo < hi)) return usageError("--lo must be below --hi");
+  // The store holds channels 0..30000 (the plot may show one more): a range
+  // beyond it has nothing to draw and would not fit the drawing's integers.
+  constexpr double kTop = kMaxChannel + 1;
+  if (hasLo && (lo < 0 || hi > kTop))
+    return usageError("--lo and --hi must lie within 0.." + std::to_string(kMaxChannel + 1));
   std::string type;
   if (!spectrumType(a.type, file, type)) return usageError("--type must be mca, spm or xds");
   std::vector<double> calib;

@@ -16,10 +16,7 @@ bool spectrumType(const Given& typeOption, const std::string& file, std::string&
     type = typeOption.text;
     return knownType(type);
   }
-  std::string ext = std::filesystem::path(file).extension().string();
-  if (!ext.empty()) ext.erase(0, 1);
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  type = knownType(ext) ? ext : "mca";
+  type = spectrumTypeOfName(file);
   return true;
 }
 

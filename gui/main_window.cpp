@@ -446,8 +446,17 @@ void MainWindow::wire() {
   connect(text1_, &QLineEdit::textChanged, this, [this](const QString& t) {
     run([t](Session& s) { form1::setText1(s, t.toStdString()); });
   });
+  // A name being typed is read once it is complete: on Enter or when the box
+  // loses the focus, not at every keystroke. (Changes the program makes
+  // reach the box through the model, and read at once.)
   connect(text2_, &QLineEdit::textChanged, this, [this](const QString& t) {
-    run([t](Session& s) { form1::setText2(s, t.toStdString()); });
+    text2Typed_ = true;
+    run([t](Session& s) { form1::typeText2(s, t.toStdString()); });
+  });
+  connect(text2_, &QLineEdit::editingFinished, this, [this] {
+    if (!text2Typed_) return;
+    text2Typed_ = false;
+    run([](Session& s) { form1::adatbeo(s); });
   });
 
   connect(plot_, &PlotWidget::mouseMoved, this, [this](int button, double x, double y) {
@@ -568,10 +577,12 @@ void MainWindow::syncForm1() {
       m->menuAction()->setEnabled(st.enabled);
       m->menuAction()->setVisible(st.visible);
     } else if (auto* e = qobject_cast<QLineEdit*>(o)) {
-      // Copying the model back must not count as the user's change.
+      // Copying the model back must not count as the user's change, and
+      // replaces whatever was being typed.
       if (e->text() != text) {
         const QSignalBlocker block(e);
         e->setText(text);
+        if (e == text2_) text2Typed_ = false;
       }
       applyShown(e, st);
     } else if (auto* b = qobject_cast<QPushButton*>(o)) {
@@ -581,6 +592,9 @@ void MainWindow::syncForm1() {
     } else if (auto* l = qobject_cast<QLabel*>(o)) {
       if (l->text() != text) l->setText(text);
       applyShown(l, st);
+      // A read-out's caption is shown and hidden with it.
+      if (auto* hint = findChild<QLabel*>(QStringLiteral("hint") + qs(name)))
+        hint->setVisible(l->isVisibleTo(this));
       applyBackColour(l, st.backColour);
       applyForeColour(l, st.foreColour);
     } else if (auto* w = qobject_cast<QWidget*>(o)) {

@@ -79,6 +79,7 @@ class MainWindow : public QMainWindow {
   FitDialog* fitDialog_ = nullptr;
   bool buildingChooser_ = false;
   bool buildingFitDialog_ = false;
+  bool text2Typed_ = false;  // Text2 holds a name typed but not yet read
   PeakListDialog* peakList_ = nullptr;
   bool buildingPeakList_ = false;
   EcalDialog* ecalDialog_ = nullptr;

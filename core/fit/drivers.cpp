@@ -229,6 +229,15 @@ void fitgauss(Session& s, int widen) {
   s.lastFit.lo = lo;
   s.lastFit.hi = hi;
   if (!sound || !windowAllowed(lo, hi, s.channelCountShort)) {
+    // The record and the window keep nothing of an earlier fit: "Listába"
+    // and a calibration must not take that for this window's peak.
+    const float none = std::numeric_limits<float>::quiet_NaN();
+    for (int j = 1; j <= 3; ++j) {
+      rec.par[static_cast<std::size_t>(j)] = none;
+      rec.parErr[static_cast<std::size_t>(j)] = none;
+    }
+    rec.netArea = rec.netAreaErr = rec.sigmaKeV = none;
+    dialog1::showRefused(s, rec.name);
     s.ui().message(kWindowRefused, Buttons::Ok);
     return;
   }

@@ -94,6 +94,19 @@ void setResultLabels(Session& s, const ResultTexts& r) {
   d.setCaption("Label10", generalFormat(r.iterations));
   d.setCaption("Label13", "STer= " + Format(r.netArea, "########00.0", s.numberMarks));
   d.setCaption("Label14", "Ster-h " + Format(r.netAreaErr, "########0.00", s.numberMarks));
+  d["Command8"].enabled = true;
+  s.notify("Dialog1");
+}
+
+void showRefused(Session& s, const std::string& name) {
+  ensureCreated(s);
+  FormModel& d = s.dialog1;
+  s.dialog1Picture.clear();
+  for (const char* label : {"Label3", "Label5", "Label7", "Label8", "Label9", "Label10", "Label11",
+                            "Label12", "Label13", "Label14"})
+    d.setCaption(label, "");
+  d.setCaption("Label4", name);
+  d["Command8"].enabled = false;
   s.notify("Dialog1");
 }
 

@@ -40,5 +40,9 @@ struct ResultTexts {
 // Writes the result labels (Label3..Label5, Label7..Label14; Label15 is the
 // batch run's business) and tells the view.
 void setResultLabels(Session& s, const ResultTexts& r);
+// A window the driver refused: the picture and the results of the fit shown
+// before are taken away and "Listába" is disabled, so nothing but the name of
+// the refused window is on show and no earlier peak can be listed again.
+void showRefused(Session& s, const std::string& name);
 
 }  // namespace spk::dialog1

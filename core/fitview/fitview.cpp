@@ -149,7 +149,8 @@ void Command7_Click(Session& s) { moveLimit(s, Limit::Upper, -10, 0); }
 
 void Command8_Click(Session& s) {
   const FitWindowRecord* rec = currentWindow(s);
-  if (!rec) return;
+  // A refused window has no peak to list.
+  if (!rec || !s.dialog1["Command8"].enabled) return;
   if (!std::isfinite(rec->par[3])) {
     // A calibration window the driver refused holds no fitted peak to list.
     s.ui().message("ebben az ablakban nincs illesztett csúcs, a csúcslista nem változott",

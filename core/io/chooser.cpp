@@ -202,6 +202,10 @@ namespace form1 {
 void adatbe_Click(Session& s) {
   if (s.spectrumLoaded == 1 && s.ui().message(kLosesData, Buttons::OkCancel) != Answer::Ok) return;
   s.peakListCounter = 0;
+  // A spectrum read from another folder since the chooser was last moved
+  // brings the chooser to that folder.
+  const std::string shown = s.chooser.spectrumFolder;
+  if (s.spectrumLoaded == 1 && !shown.empty() && shown != s.chooser.folder) chooser::Dir1_Change(s, shown);
   setChooserShown(s, true);
 }
 
@@ -246,6 +250,7 @@ bool Drive1_Change(Session& s, const std::string& drive) {
   s.chooser.drive = root;
   // Like a drive's own current folder: stay where we are when the folder lies
   // on that drive, else go to the drive's top.
+  s.chooser.spectrumFolder.clear();
   if (!folderOnDrive(s.chooser.folder, root)) {
     s.chooser.folder = root;
     s.chooser.selectedFile.clear();
@@ -257,6 +262,7 @@ bool Drive1_Change(Session& s, const std::string& drive) {
 bool Dir1_Change(Session& s, const std::string& folder) {
   if (!folderExists(folder)) return false;
   const std::string target = normaliseFolder(folder);
+  s.chooser.spectrumFolder.clear();
   if (target != s.chooser.folder) {
     s.chooser.folder = target;
     s.chooser.selectedFile.clear();

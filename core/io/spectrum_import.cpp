@@ -3,6 +3,7 @@
 #include "core/io/spectrum_import.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -25,6 +26,15 @@ void clearFitResults(Session& s) {
     // Entry 10 (sigma in keV) stays: the next fit overwrites it anyway.
   }
   s.resultCount = 0;
+}
+
+std::string spectrumTypeOfName(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  const std::size_t slash = name.rfind('/');
+  if (dot == std::string_view::npos || (slash != std::string_view::npos && slash > dot)) return "mca";
+  std::string ext(name.substr(dot + 1));
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext == "spm" || ext == "xds" ? ext : "mca";
 }
 
 namespace form1 {
@@ -128,6 +138,9 @@ bool adatbeo(Session& s) {
   }
   std::vector<std::string> notes = o.spectrum.notes;
   commit(s, o.spectrum, notes);
+  std::string folder = s.form1["Text1"].caption;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  s.chooser.spectrumFolder = folder;
   s.spectrumPath = path;
   showWholeSpectrum(s);
   for (const std::string& note : notes) s.ui().message(path + ": " + note, Buttons::Ok);
@@ -147,6 +160,8 @@ void setText2(Session& s, const std::string& text) {
   s.notify("Form1");
   adatbeo(s);
 }
+
+void typeText2(Session& s, const std::string& text) { s.form1["Text2"].caption = text; }
 
 void nfsc_Click(Session& s) {
   s.aa = 0.02;

@@ -61,6 +61,10 @@ const char* formatName(ParsedSpectrum::Format f);
 // Empty the stored peak results (entries 1..3, 5..9 of records 1..resultCount; 10 stays).
 void clearFitResults(Session& s);
 
+// The spectrum type a file name stands for: its extension when that is mca,
+// spm or xds (in any case), else "mca".
+std::string spectrumTypeOfName(std::string_view name);
+
 namespace form1 {
 // Read the file Text1 + Text2 (no separator added), commit, redraw. True when
 // a spectrum was read; otherwise a message was shown and the store is as before.
@@ -68,6 +72,10 @@ bool adatbeo(Session& s);
 // The text boxes: a change of Text2 runs adatbeo, a change of Text1 does not.
 void setText1(Session& s, const std::string& text);
 void setText2(Session& s, const std::string& text);
+// A name being typed into Text2: kept as its text, not read yet (the window
+// reads it with adatbeo once the typing is finished).
+void typeText2(Session& s, const std::string& text);
+
 // "Amptek XRF": nominal X-ray calibration.
 void nfsc_Click(Session& s);
 // "összehasonlító file Be": has no action.

@@ -121,6 +121,20 @@ struct CountBuffer {
   void finish() { v.resize(k); }
 };
 
+// A faulty field as the message shows it: its first 60 characters (whole
+// UTF-8 letters) and "..." when it is longer, so a damaged file cannot fill
+// a message box with a megabyte of text.
+std::string echo(std::string_view field) {
+  constexpr std::size_t kShown = 60;
+  std::size_t letters = 0, i = 0;
+  for (; i < field.size(); ++i) {
+    if ((static_cast<unsigned char>(field[i]) & 0xC0) == 0x80) continue;  // inside a letter
+    if (letters == kShown) return std::string(field.substr(0, i)) + "...";
+    ++letters;
+  }
+  return std::string(field);
+}
+
 int lineAt(std::string_view d, std::size_t p) {
   FieldReader r(d);
   r.seek(p);
@@ -136,8 +150,8 @@ std::string lineTag(std::string_view d, std::size_t p) {
 std::string countFromText(const std::string& t, std::int32_t& out) {
   std::size_t used = 0;
   const auto v = scanLeadingNumber(t, used, false);
-  if (!v || used != t.size()) return "a beütésszám nem szám: " + t;
-  if (!(*v > -2147483648.5 && *v < 2147483647.5)) return "a beütésszám túl nagy: " + t;
+  if (!v || used != t.size()) return "a beütésszám nem szám: " + echo(t);
+  if (!(*v > -2147483648.5 && *v < 2147483647.5)) return "a beütésszám túl nagy: " + echo(t);
   out = toInt32(*v);
   return {};
 }
@@ -147,15 +161,15 @@ bool channelsFromText(const std::string& first, std::int32_t& n, std::string& wh
   std::size_t used = 0;
   const auto v = scanLeadingNumber(first, used, false);
   if (!v || used != first.size()) {
-    why = first.empty() ? "a fájl üres" : "1. sor: a csatornaszám nem szám: " + first;
+    why = first.empty() ? "a fájl üres" : "1. sor: a csatornaszám nem szám: " + echo(first);
     return false;
   }
   if (*v < -0.5) {
-    why = "1. sor: negatív csatornaszám: " + first;
+    why = "1. sor: negatív csatornaszám: " + echo(first);
     return false;
   }
   if (*v > kMaxChannel + 0.5) {
-    why = "1. sor: túl sok csatorna: " + first + " (legfeljebb " + generalFormat(kMaxChannel) + ")";
+    why = "1. sor: túl sok csatorna: " + echo(first) + " (legfeljebb " + generalFormat(kMaxChannel) + ")";
     return false;
   }
   n = toInt32(*v);
@@ -245,11 +259,11 @@ bool readCounts(std::string_view d, FieldReader& fr, std::int32_t want,
     FieldReader look = fr;  // the field's text, should it not be a number
     const auto num = fr.readNumber();
     if (!num) {
-      why = lineTag(d, p) + "a beütésszám nem szám: " + look.readText();
+      why = lineTag(d, p) + "a beütésszám nem szám: " + echo(look.readText());
       return false;
     }
     if (!(*num > -2147483648.5 && *num < 2147483647.5)) {
-      why = lineTag(d, p) + "a beütésszám túl nagy: " + look.readText();
+      why = lineTag(d, p) + "a beütésszám túl nagy: " + echo(look.readText());
       return false;
     }
     counts.add(toInt32(*num));

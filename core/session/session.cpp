@@ -160,6 +160,10 @@ void Session::buildForm1() {
   // The marker lines are hidden until a double-click on the window background.
   f["Line1"].visible = false;
   f["Line2"].visible = false;
+  // Their channel labels appear with them, the first time (hiding the lines
+  // later leaves the labels).
+  f["Label1"].visible = false;
+  f["Label2"].visible = false;
 }
 
 }  // namespace spk

@@ -65,6 +65,10 @@ struct ChooserState {
   std::string drive;                       // Drive1
   std::string folder;                      // Dir1 path (no trailing separator unless root)
   std::string selectedFile;                // selection in File1, empty when none
+  // The folder of the spectrum read last, until the chooser is moved: the
+  // next opening starts there, so a spectrum read from elsewhere (the
+  // command line, a typed name) brings the chooser to its folder.
+  std::string spectrumFolder;
 };
 
 // ---- the named parts of the shared state. Each is a plain value holding the

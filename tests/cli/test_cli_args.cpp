@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "spektrum_version.h"
@@ -73,6 +74,42 @@ TEST_F(CliArgs, HelpOfTheProgramAndOfEachCommand) {
     EXPECT_EQ(r.status, 0) << cmd;
     EXPECT_EQ(r.out.rfind("usage: spektrum-cli " + cmd, 0), 0u) << r.out;
   }
+}
+
+// A plot range beyond the store is refused before anything is read or
+// drawn (it once ran out of memory or spun on the conversion to integers).
+TEST_F(CliArgs, PlotRangeOutsideTheStoreIsRefused) {
+  const fs::path svg = dir / "p.svg";
+  for (const std::string range :
+       {"--lo 0 --hi 1e9", "--lo 0 --hi 1e12", "--lo -1e300 --hi 10", "--lo -1 --hi 10",
+        "--lo 0 --hi 30002"}) {
+    const CliRun r = run("plot " + kFile + " --out \"" + svg.string() + "\" " + range);
+    EXPECT_EQ(r.status, 1) << range;
+    EXPECT_NE(r.err.find("--lo and --hi must lie within 0..30001"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(svg)) << range;
+  }
+  const CliRun whole = run("plot " + kFile + " --out \"" + svg.string() + "\" --lo 0 --hi 30001");
+  EXPECT_EQ(whole.status, 0) << whole.err;
+  EXPECT_NE(whole.out.find("\"xmax\": 30001"), std::string::npos) << whole.out;
+}
+
+// JSON is UTF-8: a file name with Latin-1 bytes is escaped, not copied.
+TEST_F(CliArgs, NamesThatAreNotUtf8GiveValidJson) {
+  const std::string name = "m\xe9r\xe9s_\xc3\xa1.svg";  // two Latin-1 bytes, one UTF-8 letter
+  const CliRun r = run("plot " + kFile + " --out \"" + (dir / name).string() + "\"");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("m\\u00e9r\\u00e9s_\xc3\xa1.svg\""), std::string::npos) << r.out;
+  for (unsigned char c : r.out) EXPECT_TRUE(c < 0x80 || c == 0xc3 || c == 0xa1) << int(c);
+}
+
+// A damaged count is shown by its first 60 letters, not whole.
+TEST_F(CliArgs, ALongBadCountIsShortenedInItsMessage) {
+  const fs::path file = dir / "hosszu.spm";
+  std::ofstream(file, std::ios::binary) << "3\n1\n" << std::string(100000, 'x') << "\n3\n";
+  const CliRun r = run("read \"" + file.string() + "\"");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "message: hibás spektrumfájl: " + file.string() +
+                       ": 3. sor: a beütésszám nem szám: " + std::string(60, 'x') + "...\n");
 }
 
 }  // namespace

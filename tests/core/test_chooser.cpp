@@ -123,6 +123,38 @@ TEST_F(ChooserTest, OpeningOverASpectrumWithOkResetsThePeakListCounter) {
   EXPECT_EQ(s.peakListCounter, 0);
 }
 
+// A spectrum read from elsewhere (a name typed into the boxes) brings the
+// chooser to its folder at the next opening; a folder chosen in the chooser
+// afterwards ("Saját mappa") wins over it.
+TEST_F(ChooserTest, OpeningFollowsASpectrumReadFromElsewhere) {
+  makeSpm(tmp / "mérések", "minta.spm");
+  fs::create_directories(tmp / "sajat");
+  s.fileType = "spm";
+  form1::setText1(s, (tmp / "mérések").string() + "/");
+  form1::setText2(s, "minta.spm");
+  EXPECT_TRUE(ui.messages.empty()) << ui.texts().front();
+  EXPECT_EQ(s.channelCount, 8);
+  EXPECT_EQ(s.chooser.folder, (tmp / "home").string());
+
+  form1::adatbe_Click(s);
+  EXPECT_EQ(s.chooser.folder, (tmp / "mérések").string());
+  EXPECT_EQ(chooser::listFiles(s), std::vector<std::string>{});  // the pattern is still *.mca
+  chooser::CancelButton_Click(s);
+
+  writeFile(mappanev(), "/\n" + (tmp / "sajat").string() + "\n");
+  form1::Command11_Click(s);
+  form1::adatbe_Click(s);
+  EXPECT_EQ(s.chooser.folder, (tmp / "sajat").string());
+}
+
+TEST_F(ChooserTest, FileListHoldsFilesOnly) {
+  makeSpm(tmp / "d", "a.spm");
+  fs::create_directories(tmp / "d" / "mappa.spm");
+  ASSERT_TRUE(chooser::Dir1_Change(s, (tmp / "d").string()));
+  chooser::Combo1_Click(s, 0);  // *.spm
+  EXPECT_EQ(chooser::listFiles(s), std::vector<std::string>{"a.spm"});
+}
+
 // ---- start-up, activation and the type list
 
 TEST_F(ChooserTest, StartsWithTheMcaTypeAtTheHomeFolder) {

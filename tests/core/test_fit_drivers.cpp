@@ -413,8 +413,8 @@ TEST_F(FitDrivers, FitgaussRefusesAWindowOutsideTheSpectrum) {
     EXPECT_FALSE(s.lastFit.fitted);
     const FitWindowRecord& r = s.fitWindows[1];
     EXPECT_TRUE(r.lo < 1 || r.hi > c.countShort);  // widened window written back
-    EXPECT_EQ(r.par[3], 0.0f);                     // but no result
-    EXPECT_EQ(r.netArea, 0.0f);
+    EXPECT_TRUE(std::isnan(r.par[3]));             // but no result
+    EXPECT_TRUE(std::isnan(r.netArea));
   }
 }
 

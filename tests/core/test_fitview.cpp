@@ -14,6 +14,7 @@
 
 #include "core/fit/drivers.h"
 #include "core/fitview/fitview.h"
+#include "core/navigation/navigation.h"
 #include "core/session/session.h"
 #include "support/fake_ui.h"
 #include "support/file_size_limit.h"
@@ -471,6 +472,39 @@ TEST_F(PeakList, FailedAppendLeavesNoFragmentForTheRetry) {
             " 2            "
             " 700 keV      "
             " 2  2  2 keV");
+}
+
+// A double-click fit (or a refit) that is refused leaves nothing of the fit
+// shown before: no picture, no results, and "Listába" lists nothing.
+TEST_F(PeakList, RefusedFitOffersNoEarlierPeak) {
+  fillSpectrum(s, {{500, 4, 2000}});
+  s.form1["Text2"].caption = "a.mca";
+  s.mouseChannel = 500;
+  spk::form1::Picture1_DblClick(s);
+  ASSERT_TRUE(s.lastFit.fitted);
+  ASSERT_FALSE(s.dialog1Picture.ops().empty());
+  ASSERT_NE(s.dialog1.caption("Label3"), "");
+
+  s.mouseChannel = 3;  // the window reaches below channel 1
+  spk::form1::Picture1_DblClick(s);
+  ASSERT_EQ(ui.texts(), std::vector<std::string>{"fitgauss hatarai hibasak"});
+  EXPECT_TRUE(s.dialog1.visible);
+  EXPECT_TRUE(s.dialog1Picture.ops().empty());
+  for (const char* label : {"Label3", "Label5", "Label7", "Label12", "Label13", "Label14"})
+    EXPECT_EQ(s.dialog1.caption(label), "") << label;
+  EXPECT_EQ(s.dialog1.caption("Label4"), "klikk-3");
+  EXPECT_FALSE(s.dialog1.at("Command8").enabled);
+
+  spk::dialog1::Command8_Click(s);
+  EXPECT_FALSE(fs::exists(dir / "csucsok_a.txt"));
+  EXPECT_EQ(s.peakListCounter, 0);
+
+  // The next good fit offers its own peak again.
+  s.mouseChannel = 500;
+  spk::form1::Picture1_DblClick(s);
+  EXPECT_TRUE(s.dialog1.at("Command8").enabled);
+  spk::dialog1::Command8_Click(s);
+  EXPECT_EQ(lines("csucsok_a.txt").size(), 3u);
 }
 
 TEST(PeakListName, ReplacesTheLastThreeCharacters) {

@@ -398,11 +398,12 @@ TEST_F(Stepwise, ARefusedWindowKeepsThePreviousCalibration) {
   form1::thkecal_Click(s);
   ASSERT_FALSE(ui.messages.empty());
   EXPECT_EQ(ui.messages.front().text, "fitgauss hatarai hibasak");
-  // Nothing to append to the peak list either; the window stays on show.
+  // Nothing to append to the peak list either: "Listába" is disabled while
+  // the window stays on show, and a click that reaches it changes nothing.
+  EXPECT_FALSE(s.dialog1["Command8"].enabled);
   const std::size_t shown = ui.messages.size();
   dialog1::Command8_Click(s);
-  ASSERT_EQ(ui.messages.size(), shown + 1);
-  EXPECT_NE(ui.messages.back().text.find("nincs illesztett csúcs"), std::string::npos);
+  EXPECT_EQ(ui.messages.size(), shown);
   EXPECT_EQ(s.windowIndex, 0);
   dialog1::Command1_Click(s);
   dialog1::Command1_Click(s);

@@ -232,10 +232,13 @@ class TestChooserDialog : public QObject {
     };
     QTRY_VERIFY(inOrder());
     QTRY_VERIFY(dir->viewport()->rect().contains(dir->visualRect(dir->currentIndex())));
-    QDir().mkpath(QStringLiteral("/tmp/shots"));
     const QPixmap shot = d_->grab();
     QVERIFY(!shot.isNull());
-    QVERIFY(shot.save(QStringLiteral("/tmp/shots/chooser.png")));
+    // A picture to look at only where the developer asks for one.
+    if (const QString shots = qEnvironmentVariable("SPEKTRUM_SHOTS"); !shots.isEmpty()) {
+      QDir().mkpath(shots);
+      QVERIFY(shot.save(shots + "/chooser.png"));
+    }
   }
 };
 

@@ -112,8 +112,11 @@ class TestFitDialog : public QObject {
     QCOMPARE(label("Label2"), QString::number(s_->fitWindows[1].hi));
     QVERIFY(!s_->dialog1Picture.ops().empty());
 
-    QDir().mkpath("/tmp/shots");
-    QVERIFY(dlg_->grab().save("/tmp/shots/fit_dialog.png"));
+    // A picture to look at only where the developer asks for one.
+    if (const QString shots = qEnvironmentVariable("SPEKTRUM_SHOTS"); !shots.isEmpty()) {
+      QDir().mkpath(shots);
+      QVERIFY(dlg_->grab().save(shots + "/fit_dialog.png"));
+    }
 
     QTest::mouseClick(button("Command1"), Qt::LeftButton);
     QVERIFY(!dlg_->isVisible());

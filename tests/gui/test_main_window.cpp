@@ -41,6 +41,7 @@ struct Program {
   void open(const QString& folder, const QString& name) {
     find<QLineEdit>("Text1")->setText(folder);
     find<QLineEdit>("Text2")->setText(name);
+    QTest::keyClick(find<QLineEdit>("Text2"), Qt::Key_Return);  // a typed name is read on Enter
   }
 };
 
@@ -63,6 +64,25 @@ class BoxAnswerer : public QObject {
   QTimer timer_;
   QMessageBox::StandardButton button_;
   QString* seen_;
+};
+
+// Answers every message box with OK and counts them.
+class BoxCounter : public QObject {
+ public:
+  BoxCounter() {
+    timer_.setInterval(10);
+    connect(&timer_, &QTimer::timeout, this, [this] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        texts << box->text();
+        box->button(QMessageBox::Ok)->click();
+      }
+    });
+    timer_.start();
+  }
+  QStringList texts;
+
+ private:
+  QTimer timer_;
 };
 
 // A point of the window's own background: inside the central area, on no control.
@@ -176,6 +196,8 @@ class TestMainWindow : public QObject {
   void readoutsHaveCaptionsBesideThem() {
     Program p;
     QVERIFY(QTest::qWaitForWindowExposed(p.w.get()));
+    // The marker labels show from the first double-click on the background.
+    QTest::mouseDClick(p.w->centralWidget(), Qt::LeftButton, {}, backgroundPoint(p.w->centralWidget()));
     const struct {
       const char* hint;
       const char* caption;
@@ -206,6 +228,37 @@ class TestMainWindow : public QObject {
     // The channel count box fits its caption before a read.
     auto* count = p.find<QLabel>("Label9");
     QVERIFY(count->width() >= count->fontMetrics().horizontalAdvance("nfscale = 4097"));
+  }
+
+  void aTypedNameIsReadOnlyWhenItIsComplete() {
+    Program p;
+    QVERIFY(QTest::qWaitForWindowExposed(p.w.get()));
+    p.w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(p.w.get()));
+    BoxCounter boxes;
+    auto* text2 = p.find<QLineEdit>("Text2");
+    p.find<QLineEdit>("Text1")->setText(kData);
+    text2->setFocus();
+    QTest::keyClicks(text2, "gui_small.mca");
+    QVERIFY(boxes.texts.isEmpty());  // no read of "g", "gu", ...
+    QCOMPARE(p.s->spectrumLoaded, 0);
+    QTest::keyClick(text2, Qt::Key_Return);
+    QCOMPARE(p.s->channelCount, 65);
+    QVERIFY(boxes.texts.isEmpty());
+
+    // Leaving the box finishes the name too: one read, one message.
+    text2->selectAll();
+    QTest::keyClicks(text2, "nincs.mca");
+    QVERIFY(boxes.texts.isEmpty());
+    p.find<QLineEdit>("Text1")->setFocus();
+    QTRY_COMPARE(boxes.texts.size(), 1);
+    QVERIFY(boxes.texts[0].endsWith("nincs.mca: nincs ilyen fájl"));
+    QCOMPARE(p.s->channelCount, 65);
+    // Leaving it again without typing reads nothing.
+    text2->setFocus();
+    p.find<QLineEdit>("Text1")->setFocus();
+    QTest::qWait(50);
+    QCOMPARE(boxes.texts.size(), 1);
   }
 
   void theTextBoxesReadASpectrum() {
@@ -256,7 +309,13 @@ class TestMainWindow : public QObject {
     QVERIFY(at.x() >= 0);
     auto* line1 = p.find<QWidget>("Line1");
     auto* line2 = p.find<QWidget>("Line2");
+    // The marker channel labels and their captions appear with the first
+    // double-click, not before.
+    for (const char* label : {"Label1", "Label2", "hintLabel1", "hintLabel2"})
+      QVERIFY2(!p.find<QLabel>(label)->isVisible(), label);
     QTest::mouseDClick(central, Qt::LeftButton, {}, at);
+    for (const char* label : {"Label1", "Label2", "hintLabel1", "hintLabel2"})
+      QVERIFY2(p.find<QLabel>(label)->isVisible(), label);
     QVERIFY(line1->isVisible());
     QVERIFY(line2->isVisible() == false);  // channel 4000 lies beyond this spectrum's 65
     QVERIFY(p.s->form1["Line2"].visible);
@@ -266,6 +325,7 @@ class TestMainWindow : public QObject {
     QTest::mouseDClick(central, Qt::LeftButton, {}, at);
     QVERIFY(!line1->isVisible());
     QVERIFY(!p.s->form1["Line1"].visible);
+    QVERIFY(p.find<QLabel>("Label1")->isVisible());  // hiding the lines leaves the labels
   }
 
   void fileReadOpensTheChooserWindow() {

@@ -44,6 +44,7 @@ struct Program {
     s->fileType = "spm";
     w->findChild<QLineEdit*>("Text1")->setText(dir.path() + "/");
     w->findChild<QLineEdit*>("Text2")->setText("spec.spm");
+    QTest::keyClick(w->findChild<QLineEdit*>("Text2"), Qt::Key_Return);  // a typed name is read on Enter
   }
   void write(const char* name, const std::string& text) {
     std::ofstream(dir.filePath(name).toStdString(), std::ios::binary) << text;
