@@ -248,6 +248,8 @@ class TestPlotAxes : public QObject {
       p.w->resize(size);
       QVERIFY(QTest::qWaitForWindowExposed(p.w.get()));
       p.load();
+      spk::form1::Form_DblClick(*p.s);  // the marker read-outs show with the markers
+      p.w->refresh("Form1");
       QApplication::processEvents();
       const QString at = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
       QVERIFY2(p.w->width() <= size.width() && p.w->height() <= size.height(), qPrintable(at));
