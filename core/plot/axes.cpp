@@ -50,6 +50,13 @@ std::vector<double> multiples(double lo, double hi, double step) {
   std::vector<double> v;
   const double first = std::ceil(lo / step - 1e-9);
   const double last = std::floor(hi / step + 1e-9);
+  // Far from zero a double cannot tell k from k + 1 (counts near 1e17 read
+  // from a damaged file): no distinct ticks exist there, and counting up
+  // would never end. A screen never holds more than a few thousand ticks.
+  constexpr double kMostTicks = 10000;
+  if (!std::isfinite(first) || !std::isfinite(last) || !(last - first < kMostTicks) ||
+      first + 1 == first || last + 1 == last)
+    return v;
   for (double k = first; k <= last; ++k) {
     double x = k * step;
     if (x == 0) x = 0;  // no -0

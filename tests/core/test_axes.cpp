@@ -74,6 +74,18 @@ TEST(Axes, TicksAreNiceStepsThatFitTheirLabels) {
   }
 }
 
+// Counts near 1e17 (a damaged count list) leave a range that a double cannot
+// split into distinct ticks; the choice must end, not count up forever.
+TEST(Axes, AHugeNarrowRangeEndsWithoutTicks) {
+  const double lo = 8.11111111111111e17;
+  for (double hi : {lo + 256.0, lo + 1000.0, lo + 1e5, lo * (1 + 1e-9)}) {
+    SCOPED_TRACE(hi);
+    const Ticks t = spk::axes::linearTicks(lo, hi, 600, kUp);
+    EXPECT_LE(t.values.size(), 10000u);
+    EXPECT_EQ(t.values.size(), t.labels.size());
+  }
+}
+
 TEST(Axes, NiceStepsAndLabels) {
   const struct {
     double least, step;
