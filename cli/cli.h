@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/session/session.h"
+#include "core/session/session_fwd.h"
 #include "core/session/ui.h"
 
 namespace CLI {

@@ -9,6 +9,7 @@
 #include "cli/cli.h"
 #include "core/io/spectrum_export.h"
 #include "core/session/files.h"
+#include "core/session/session.h"
 
 namespace spk::cli {
 namespace {

@@ -10,6 +10,7 @@
 #include "cli/peaklist_overlay.h"
 #include "core/plot/spectrum_plot.h"
 #include "core/plot/svg.h"
+#include "core/session/session.h"
 #include "core/text/format.h"
 #include "core/text/number_scan.h"
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "core/session/session.h"
 #include "core/text/format.h"
 
 namespace spk::cli {

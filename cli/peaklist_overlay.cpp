@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "core/peaklist/cslist.h"
+#include "core/session/session.h"
 #include "core/text/number_scan.h"
 
 namespace spk::cli {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/session/session.h"
+#include "core/session/session_fwd.h"
 
 namespace spk::cli {
 

@@ -5,6 +5,7 @@
 
 #include "cli/cli.h"
 #include "core/io/spectrum_import.h"
+#include "core/session/session.h"
 
 namespace spk::cli {
 namespace {

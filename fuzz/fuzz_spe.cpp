@@ -9,7 +9,7 @@
 
 #include "core/io/file_calibration.h"
 #include "core/io/format_text.h"
-#include "core/session/session.h"
+#include "core/session/spectrum_store.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);

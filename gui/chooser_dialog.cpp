@@ -19,12 +19,15 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QShowEvent>
-#include <QStorageInfo>
+#include <QStringListModel>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "core/io/chooser.h"
+#include "core/session/platform.h"
+#include "core/session/session.h"
+#include "gui/event_flush.h"
 
 namespace spk::gui {
 
@@ -175,18 +178,11 @@ QString folderText(const std::string& folder) {
   return t;
 }
 
-// File-system roots offered as drives: the root and mounted removable media.
-QStringList driveRoots() {
-  QStringList roots{QStringLiteral("/")};
-  for (const QStorageInfo& v : QStorageInfo::mountedVolumes()) {
-    if (!v.isValid() || !v.isReady()) continue;
-    const QString root = v.rootPath();
-    const bool removable = root.startsWith(QLatin1String("/media/")) ||
-                           root.startsWith(QLatin1String("/mnt/")) ||
-                           root.startsWith(QLatin1String("/run/media/"));
-    if (removable && QFileInfo(root).isDir() && !roots.contains(root)) roots << root;
-  }
-  return roots;
+QStringList toList(const std::vector<std::string>& items) {
+  QStringList out;
+  out.reserve(static_cast<qsizetype>(items.size()));
+  for (const std::string& i : items) out << qs(i);
+  return out;
 }
 
 }  // namespace
@@ -223,10 +219,9 @@ ChooserDialog::ChooserDialog(Session& session, QWidget* parent) : QDialog(parent
   dirPath_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   dirPath_->setMinimumWidth(200);
 
-  files_ = new QFileSystemModel(this);
-  files_->setFilter(QDir::Files | QDir::NoDotAndDotDot);
-  files_->setNameFilterDisables(false);  // files of other types are left out, not greyed
-  files_->setReadOnly(true);
+  // The files are the core's list of the folder, in its order: what the
+  // person sees is what the chooser's rules select.
+  files_ = new QStringListModel(this);
 
   file_ = new QListView(this);
   file_->setObjectName("File1");
@@ -234,7 +229,6 @@ ChooserDialog::ChooserDialog(Session& session, QWidget* parent) : QDialog(parent
   file_->setMinimumSize(220, 200);
   file_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   file_->setSelectionMode(QAbstractItemView::SingleSelection);
-  files_->sort(0, Qt::AscendingOrder);
 
   combo_ = new QComboBox(this);
   combo_->setObjectName("Combo1");
@@ -302,7 +296,7 @@ ChooserDialog::ChooserDialog(Session& session, QWidget* parent) : QDialog(parent
           [this](const QModelIndex& current) { fileChosen(current); });
   connect(file_, &QListView::doubleClicked, this, [this](const QModelIndex& index) {
     if (!index.isValid()) return;
-    const std::string name = files_->fileName(index).toStdString();
+    const std::string name = index.data().toString().toStdString();
     run([name](Session& s) {
       chooser::File1_Select(s, name);
       chooser::OKButton_Click(s);
@@ -315,8 +309,6 @@ ChooserDialog::ChooserDialog(Session& session, QWidget* parent) : QDialog(parent
   connect(desktop, &QPushButton::clicked, this, [this] { run(chooser::Command1_Click); });
   connect(own, &QPushButton::clicked, this, [this] { run(chooser::Command2_Click); });
   connect(store, &QPushButton::clicked, this, [this] { run(chooser::Command3_Click); });
-  // A folder's files arrive after the folder is set; the selection follows them.
-  connect(files_, &QFileSystemModel::directoryLoaded, this, [this] { syncSelection(); });
   // Likewise the folder tree: the current folder is opened and brought into
   // view once its parents are listed.
   // The model sorts and lists later; only a folder set by the program is
@@ -338,7 +330,7 @@ ChooserDialog::ChooserDialog(Session& session, QWidget* parent) : QDialog(parent
 void ChooserDialog::run(const std::function<void(Session&)>& handler) {
   if (syncing_) return;  // widgets set by the model are not the user's doing
   handler(s_);
-  syncFromModel();
+  endOfEvent(s_, "Dialog", syncs_, [this] { syncFromModel(); });
 }
 
 void ChooserDialog::reject() {
@@ -378,27 +370,14 @@ void ChooserDialog::revealFolder() {
 }
 
 void ChooserDialog::activate() {
-  if (activating_) return;
-  activating_ = true;
+  // Showing the window from a copy of its model activates it inside that
+  // copy's flush; the change is then copied by the flush's next pass.
   chooser::Form_Activate(s_);
-  syncFromModel();
-  activating_ = false;
+  endOfEvent(s_, "Dialog", syncs_, [this] { syncFromModel(); });
 }
 
 void ChooserDialog::syncFromModel() {
-  // The core may notify while a sync is under way (showing the window
-  // activates it); that change is copied by one more pass.
-  if (syncing_) {
-    syncAgain_ = true;
-    return;
-  }
-  do {
-    syncAgain_ = false;
-    syncOnce();
-  } while (syncAgain_);
-}
-
-void ChooserDialog::syncOnce() {
+  ++syncs_;
   syncing_ = true;
   const FormModel& m = s_.dialog;
   setWindowTitle(qs(m.title));
@@ -423,13 +402,14 @@ void ChooserDialog::syncOnce() {
 }
 
 void ChooserDialog::syncDrives() {
-  const QString current = qs(s_.chooser.drive);
-  if (drive_->count() == 0) drive_->addItems(driveRoots());
-  int at = drive_->findText(current);
-  if (at < 0 && !current.isEmpty()) {
-    drive_->addItem(current);
-    at = drive_->count() - 1;
+  const QStringList drives = toList(chooser::listDrives(s_));
+  QStringList shown;
+  for (int i = 0; i < drive_->count(); ++i) shown << drive_->itemText(i);
+  if (shown != drives) {
+    drive_->clear();
+    drive_->addItems(drives);
   }
+  const int at = drive_->findText(qs(s_.chooser.drive));
   if (at >= 0 && drive_->currentIndex() != at) drive_->setCurrentIndex(at);
 }
 
@@ -450,24 +430,17 @@ void ChooserDialog::syncFolder() {
 }
 
 void ChooserDialog::syncFiles() {
-  const QStringList filters = qs(s_.chooser.pattern).split(QLatin1Char(';'), Qt::SkipEmptyParts);
-  QStringList trimmed;
-  for (const QString& f : filters) trimmed << f.trimmed();
-  if (files_->nameFilters() != trimmed) files_->setNameFilters(trimmed);
-  const QString folder = qs(s_.chooser.folder);
-  if (files_->rootPath() != folder) {
-    files_->setRootPath(folder);
-    file_->setRootIndex(files_->index(folder));
-  }
+  // Listed again at each copy: a file saved into the folder while the chooser
+  // was in the background is there when it comes back.
+  const QStringList names = toList(chooser::listFiles(s_));
+  if (files_->stringList() != names) files_->setStringList(names);
 }
 
 void ChooserDialog::syncSelection() {
-  const bool outer = !syncing_;
-  syncing_ = true;
   QModelIndex at;
   if (!s_.chooser.selectedFile.empty()) {
-    at = files_->index(QDir(qs(s_.chooser.folder)).filePath(qs(s_.chooser.selectedFile)));
-    if (at.isValid() && at.parent() != file_->rootIndex()) at = QModelIndex();
+    const int row = static_cast<int>(files_->stringList().indexOf(qs(s_.chooser.selectedFile)));
+    if (row >= 0) at = files_->index(row);
   }
   if (at.isValid()) {
     if (file_->currentIndex() != at) {
@@ -477,7 +450,6 @@ void ChooserDialog::syncSelection() {
   } else if (file_->currentIndex().isValid() || file_->selectionModel()->hasSelection()) {
     file_->selectionModel()->clear();
   }
-  if (outer) syncing_ = false;
 }
 
 void ChooserDialog::folderChosen(const QModelIndex& index) {
@@ -488,7 +460,7 @@ void ChooserDialog::folderChosen(const QModelIndex& index) {
 
 void ChooserDialog::fileChosen(const QModelIndex& index) {
   if (syncing_) return;
-  const std::string name = index.isValid() ? files_->fileName(index).toStdString() : std::string();
+  const std::string name = index.isValid() ? index.data().toString().toStdString() : std::string();
   run([name](Session& s) { chooser::File1_Select(s, name); });
 }
 

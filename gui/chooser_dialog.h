@@ -3,10 +3,11 @@
 #include <QDialog>
 #include <functional>
 
-#include "core/session/session.h"
+#include "core/session/session_fwd.h"
 
 class QComboBox;
 class QFileSystemModel;
+class QStringListModel;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -23,9 +24,12 @@ class ChooserDialog : public QDialog {
   // Copy the core's model (visibility, captions, drive/folder/pattern) onto the widgets.
   void syncFromModel();
 
-  // The two file-system models behind Dir1 and File1 (tests wait on their loading).
+  // The folder tree behind Dir1 (tests wait on its loading) and the list
+  // File1 shows: the core's list of the folder's files.
   QFileSystemModel* folderModel() const { return dirs_; }
-  QFileSystemModel* fileModel() const { return files_; }
+  QStringListModel* fileModel() const { return files_; }
+  // How many times the chooser's model has been copied onto it.
+  int syncs() const { return syncs_; }
 
   void reject() override;
 
@@ -37,7 +41,6 @@ class ChooserDialog : public QDialog {
  private:
   void run(const std::function<void(Session&)>& handler);
   void activate();
-  void syncOnce();
   void syncDrives();
   void syncFolder();
   void syncFiles();
@@ -58,10 +61,11 @@ class ChooserDialog : public QDialog {
   QPushButton* ok_ = nullptr;
   QPushButton* cancel_ = nullptr;
   QFileSystemModel* dirs_ = nullptr;
-  QFileSystemModel* files_ = nullptr;
+  QStringListModel* files_ = nullptr;
+  int syncs_ = 0;
+  // Set while the model is copied onto the widgets: the signals the widgets
+  // send meanwhile are not the person's doing and run no handler.
   bool syncing_ = false;
-  bool syncAgain_ = false;
-  bool activating_ = false;
   bool revealPending_ = false;  // bring the current folder into view once listed
 };
 

@@ -13,6 +13,9 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "core/session/session.h"
+#include "gui/event_flush.h"
+
 namespace spk::gui {
 
 namespace {
@@ -52,7 +55,7 @@ EcalDialog::EcalDialog(Session& session, QWidget* parent) : QDialog(parent), s_(
       e->setToolTip(col == 0 ? tr("A csúcs energiája (keV), tizedesponttal")
                              : tr("A csúcs helye (csatorna), tizedesponttal"));
       connect(e, &QLineEdit::textChanged, this, [this, name](const QString& t) {
-        ecalbox::setText(s_, w_, name.toStdString(), t.toStdString());
+        run([this, name, t] { ecalbox::setText(s_, w_, name.toStdString(), t.toStdString()); });
       });
       controls_.insert(name, e);
       grid->addWidget(e, r + 1, col + 1);
@@ -125,10 +128,11 @@ EcalDialog::EcalDialog(Session& session, QWidget* parent) : QDialog(parent), s_(
 
 void EcalDialog::run(const std::function<void()>& handler) {
   handler();
-  syncFromModel();
+  endOfEvent(s_, "ecalbox", syncs_, [this] { syncFromModel(); });
 }
 
 void EcalDialog::syncFromModel() {
+  ++syncs_;
   const FormModel& m = w_.form;
   if (windowTitle() != qs(m.title)) setWindowTitle(qs(m.title));
   for (auto it = controls_.cbegin(); it != controls_.cend(); ++it) {
@@ -176,7 +180,7 @@ void EcalDialog::syncFromModel() {
 }
 
 void EcalDialog::reject() {
-  ecalbox::Command2_Click(s_, w_);
+  run([this] { ecalbox::Command2_Click(s_, w_); });
   QDialog::reject();
 }
 

@@ -6,7 +6,7 @@
 #include <QString>
 
 #include "core/calib/ecalbox.h"
-#include "core/session/session.h"
+#include "core/session/session_fwd.h"
 
 namespace spk::gui {
 
@@ -28,6 +28,7 @@ class EcalDialog : public QDialog {
   Session& s_;
   ecalbox::Window w_;
   QHash<QString, QWidget*> controls_;
+  int syncs_ = 0;  // copies of the model so far
 };
 
 }  // namespace spk::gui

@@ -10,6 +10,8 @@
 
 #include "core/fit/fit_plot.h"
 #include "core/fitview/fitview.h"
+#include "core/session/session.h"
+#include "gui/event_flush.h"
 #include "gui/picture_save.h"
 #include "gui/plot_widget.h"
 
@@ -103,6 +105,7 @@ FitDialog::FitDialog(Session& session, QWidget* parent) : QDialog(parent), s_(se
   save->setToolTip(tr("A rajz mentése PNG vagy SVG képként"));
   save->setAutoDefault(false);
   connect(save, &QPushButton::clicked, this, [this, save] {
+    s_.flushChanges();  // the file dialog is modal: the windows are shown as they are
     const QString path = askPictureFile(this, save->text());
     if (!path.isEmpty()) savePicture(path);
   });
@@ -125,9 +128,7 @@ QPushButton* FitDialog::addButton(int number, void (*click)(Session&), const QSt
   b->setAutoDefault(false);
   connect(b, &QPushButton::clicked, this, [this, click] {
     click(s_);
-    // The core notifies the main window, which refreshes us; refreshing here
-    // as well keeps the window right when it lives without a main window.
-    syncFromModel();
+    endOfEvent(s_, "Dialog1", syncs_, [this] { syncFromModel(); });
   });
   controls_.insert(name, b);
   return b;
@@ -143,6 +144,7 @@ QLabel* FitDialog::addLabel(const QString& name) {
 }
 
 void FitDialog::syncFromModel() {
+  ++syncs_;
   const FormModel& m = s_.dialog1;
   const QString title = qs(m.title);
   if (windowTitle() != title) setWindowTitle(title);

@@ -4,7 +4,7 @@
 #include <QHash>
 #include <QString>
 
-#include "core/session/session.h"
+#include "core/session/session_fwd.h"
 
 class QLabel;
 class QPushButton;
@@ -19,6 +19,7 @@ class FitDialog : public QDialog {
   FitDialog(Session& session, QWidget* parent = nullptr);
   // Copy the core's model (visibility, labels, drawing) onto the widgets.
   void syncFromModel();
+  int syncs() const { return syncs_; }
   // "Kép mentése…" without asking: the window's plot with its axes to path
   // (PNG or SVG by the extension).
   bool savePicture(const QString& path);
@@ -36,6 +37,7 @@ class FitDialog : public QDialog {
   Session& s_;
   PlotWidget* plot_ = nullptr;
   QHash<QString, QWidget*> controls_;
+  int syncs_ = 0;  // copies of the model so far
 };
 
 }  // namespace spk::gui

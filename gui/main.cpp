@@ -1,11 +1,16 @@
 // spektrum: the desktop program. Opens the spectrum or job file given as its
 // only argument, if any.
 #include <QApplication>
+#include <QFileInfo>
 #include <QIcon>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <cstdio>
 #include <clocale>
 #include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/io/open_file.h"
 #include "core/session/platform.h"
@@ -54,6 +59,17 @@ int main(int argc, char* argv[]) {
   // Where "mappanev.txt" goes when the program's folder cannot be written.
   const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
   if (!config.isEmpty()) spk::platform::setConfigFolder(config.toStdString());
+  // Removable media mounted now are offered as drives beside the root.
+  std::vector<std::string> media;
+  for (const QStorageInfo& v : QStorageInfo::mountedVolumes()) {
+    if (!v.isValid() || !v.isReady()) continue;
+    const QString root = v.rootPath();
+    const bool removable = root.startsWith(QLatin1String("/media/")) ||
+                           root.startsWith(QLatin1String("/mnt/")) ||
+                           root.startsWith(QLatin1String("/run/media/"));
+    if (removable && QFileInfo(root).isDir()) media.push_back(root.toStdString());
+  }
+  spk::platform::setRemovableMedia(std::move(media));
 
   spk::gui::QtUi ui;
   spk::Session session(&ui);
@@ -65,7 +81,8 @@ int main(int argc, char* argv[]) {
   const QStringList args = QApplication::arguments();
   if (args.size() > 1) {
     spk::form1::openFile(session, args.at(1).toStdString());
-    window.refresh("Form1");
+    session.notify("Form1");
+    session.flushChanges();
   }
   if (session.ended) return 0;
   return QApplication::exec();

@@ -28,9 +28,11 @@
 #include "core/plot/spectrum_plot.h"
 #include "core/plot/svg.h"
 #include "core/session/language.h"
+#include "core/session/session.h"
 #include "gui/about_box.h"
 #include "gui/chooser_dialog.h"
 #include "gui/ecal_dialog.h"
+#include "gui/event_flush.h"
 #include "gui/fit_dialog.h"
 #include "gui/flags.h"
 #include "gui/peaklist_dialog.h"
@@ -407,28 +409,46 @@ QWidget* MainWindow::buildControls() {
   return central;
 }
 
+// A control of the handler tables is looked up by its name; a name no
+// control has is not connected, and the tests find it among the unwired.
+template <class Slot>
+void MainWindow::wireControl(const char* name, Slot slot) {
+  handled_ << QString::fromLatin1(name);
+  QObject* o = controls_.value(name);
+  bool ok = false;
+  if (auto* b = qobject_cast<QPushButton*>(o))
+    ok = static_cast<bool>(connect(b, &QPushButton::clicked, this, slot));
+  else if (auto* a = qobject_cast<QAction*>(o))
+    ok = static_cast<bool>(connect(a, &QAction::triggered, this, slot));
+  if (ok) wired_.insert(QString::fromLatin1(name));
+}
+
+QStringList MainWindow::unwiredControls() const {
+  QStringList out;
+  for (const QString& n : handled_)
+    if (!wired_.contains(n)) out << n;
+  return out;
+}
+
 void MainWindow::wire() {
   for (const ButtonHandler& b : kButtons) {
     const Handler h = b.handler;
-    connect(static_cast<QPushButton*>(controls_.value(b.name)), &QPushButton::clicked, this,
-            [this, h] { run(h); });
+    wireControl(b.name, [this, h] { run(h); });
   }
   for (const ButtonHandler& m : kMenuItems) {
     const Handler h = m.handler;
-    connect(static_cast<QAction*>(controls_.value(m.name)), &QAction::triggered, this,
-            [this, h] { run(h); });
+    wireControl(m.name, [this, h] { run(h); });
   }
-  connect(static_cast<QAction*>(controls_.value("alt2")), &QAction::triggered, this, [this] {
+  wireControl("alt2", [this] {
     run([this](Session& s) {
       if (EcalDialog* d = ecalDialog()) ecalbox::alt2_Click(s, d->model());
     });
   });
-  connect(static_cast<QAction*>(controls_.value("progvege")), &QAction::triggered, this,
-          [this] { run([](Session& s) { s.progvege_Click(); }); });
+  wireControl("progvege", [this] { run([](Session& s) { s.progvege_Click(); }); });
 
   // "Csúcslista" shows the peak list window, loading it on first use. Start-up
   // disables the item and nothing enables it again, so this stays unreachable.
-  connect(static_cast<QAction*>(controls_.value("csucslis")), &QAction::triggered, this, [this] {
+  wireControl("csucslis", [this] {
     run([this](Session&) {
       if (PeakListDialog* d = peakListDialog()) d->model().csucslis_Click();
     });
@@ -437,10 +457,8 @@ void MainWindow::wire() {
   // Each language from its menu item and from its flag.
   for (const LanguageChoice& c : kLanguageChoices) {
     const int lang = c.lang;
-    connect(static_cast<QAction*>(controls_.value(c.menuItem)), &QAction::triggered, this,
-            [this, lang] { chooseLanguage(lang); });
-    connect(static_cast<QPushButton*>(controls_.value(c.flagButton)), &QPushButton::clicked, this,
-            [this, lang] { chooseLanguage(lang); });
+    wireControl(c.menuItem, [this, lang] { chooseLanguage(lang); });
+    wireControl(c.flagButton, [this, lang] { chooseLanguage(lang); });
   }
 
   connect(text1_, &QLineEdit::textChanged, this, [this](const QString& t) {
@@ -479,6 +497,7 @@ void MainWindow::wire() {
   connect(logBox_, &QCheckBox::toggled, this, setLog);
   connect(logItem_, &QAction::toggled, this, setLog);
   connect(saveItem_, &QAction::triggered, this, [this] {
+    s_.flushChanges();  // the file dialog is modal: the windows are shown as they are
     const QString path = askPictureFile(this, saveItem_->text());
     if (!path.isEmpty()) savePicture(path);
   });
@@ -503,8 +522,9 @@ void MainWindow::chooseLanguage(int lang) {
 void MainWindow::run(const std::function<void(Session&)>& handler) {
   if (s_.ended) return;
   handler(s_);
-  // Show what the handler changed even where it did not announce it.
-  if (!s_.ended) syncForm1();
+  // Shows what the handler changed, the main window even where the handler
+  // did not mark it; each window once.
+  endOfEvent(s_, "Form1", form1Syncs_, [this] { syncForm1(); });
 }
 
 // ---------------------------------------------------------------- views
@@ -561,6 +581,7 @@ void MainWindow::refresh(const std::string& window) {
 }
 
 void MainWindow::syncForm1() {
+  ++form1Syncs_;
   const FormModel& f = s_.form1;
   if (windowTitle() != qs(f.title)) setWindowTitle(qs(f.title));
 

@@ -3,13 +3,15 @@
 // the list box. It forwards every event to the core and copies the core's
 // model of the window back onto the widgets.
 #include <QHash>
+#include <QSet>
+#include <QStringList>
 #include <QMainWindow>
 #include <QString>
 #include <functional>
 #include <map>
 #include <string>
 
-#include "core/session/session.h"
+#include "core/session/session_fwd.h"
 
 class QAction;
 class QCheckBox;
@@ -38,6 +40,12 @@ class MainWindow : public QMainWindow {
   void registerWindow(const std::string& name, std::function<void()> sync);
 
   Session& session() { return s_; }
+  // How many times the main window's model has been copied onto it.
+  int form1Syncs() const { return form1Syncs_; }
+  // The object names the window's handler tables connect, and those of them
+  // that no control of that name took (empty when all are wired).
+  QStringList handledControls() const { return handled_; }
+  QStringList unwiredControls() const;
   PlotWidget* plot() const { return plot_; }
   // "Kép mentése…" without asking: writes what the plot shows to path (PNG
   // or SVG by the extension); false after a message when it was not written.
@@ -59,6 +67,8 @@ class MainWindow : public QMainWindow {
   QAction* addItem(QMenu* menu, const char* name);
   QPushButton* addButton(const char* name);
   void wire();
+  template <class Slot>
+  void wireControl(const char* name, Slot slot);
   void chooseLanguage(int lang);
   void syncForm1();
   void syncList1();
@@ -84,7 +94,10 @@ class MainWindow : public QMainWindow {
   bool buildingPeakList_ = false;
   EcalDialog* ecalDialog_ = nullptr;
   bool buildingEcalDialog_ = false;
-  QHash<QString, QObject*> controls_;  // every control of the model by object name
+  int form1Syncs_ = 0;
+  QHash<QString, QObject*> controls_;
+  QStringList handled_;  // names the handler tables connect
+  QSet<QString> wired_;  // those of them connected  // every control of the model by object name
   std::map<std::string, std::function<void()>> windows_;
 };
 

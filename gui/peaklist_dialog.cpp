@@ -11,6 +11,9 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "core/session/session.h"
+#include "gui/event_flush.h"
+
 namespace spk::gui {
 
 namespace {
@@ -85,26 +88,19 @@ PeakListDialog::PeakListDialog(Session& session, QWidget* parent)
   root->addWidget(hscroll1_);
 
   connect(file1_, &QListWidget::currentTextChanged, this,
-          [this](const QString& name) { w_->File1_Select(name.toStdString()); });
-  connect(file1_, &QListWidget::itemDoubleClicked, this, [this] {
-    w_->File1_DblClick();
-    syncFromModel();
-  });
-  connect(hscroll1_, &QScrollBar::valueChanged, this, [this](int v) {
-    w_->HScroll1_Change(v);
-    syncFromModel();
-  });
+          [this](const QString& name) { run([this, name] { w_->File1_Select(name.toStdString()); }); });
+  connect(file1_, &QListWidget::itemDoubleClicked, this, [this] { run([this] { w_->File1_DblClick(); }); });
+  connect(hscroll1_, &QScrollBar::valueChanged, this,
+          [this](int v) { run([this, v] { w_->HScroll1_Change(v); }); });
   // A box's change runs when the person is done with it (Enter or leaving
   // the box): its rules rewrite the box, which must not happen mid-typing.
   connect(text1_, &QLineEdit::editingFinished, this, [this] {
-    if (text1_->text().toStdString() == w_->form["Text1"].caption) return;
-    w_->Text1_Change(text1_->text().toStdString());
-    syncFromModel();
+    if (text1_->text().toStdString() == w_->form.get("Text1").caption) return;
+    run([this] { w_->Text1_Change(text1_->text().toStdString()); });
   });
   connect(text2_, &QLineEdit::editingFinished, this, [this] {
-    if (text2_->text().toStdString() == w_->form["Text2"].caption) return;
-    w_->Text2_Change(text2_->text().toStdString());
-    syncFromModel();
+    if (text2_->text().toStdString() == w_->form.get("Text2").caption) return;
+    run([this] { w_->Text2_Change(text2_->text().toStdString()); });
   });
 
   // The core window loads now: width, step, the calibration check, File1.
@@ -120,10 +116,7 @@ QPushButton* PeakListDialog::addButton(const char* name, void (cslist::Window::*
   b->setObjectName(name);
   b->setToolTip(tip);
   b->setAutoDefault(false);
-  connect(b, &QPushButton::clicked, this, [this, click] {
-    ((*w_).*click)();
-    syncFromModel();
-  });
+  connect(b, &QPushButton::clicked, this, [this, click] { run([this, click] { ((*w_).*click)(); }); });
   return b;
 }
 
@@ -139,8 +132,14 @@ void PeakListDialog::fillFileList() {
   if (!found.isEmpty()) file1_->setCurrentItem(found.first());
 }
 
+void PeakListDialog::run(const std::function<void()>& handler) {
+  handler();
+  endOfEvent(s_, cslist::kWindowName, syncs_, [this] { syncFromModel(); });
+}
+
 void PeakListDialog::syncFromModel(bool rescan) {
   if (!w_) return;  // still being built: the constructor syncs once it is
+  ++syncs_;
   const FormModel& m = w_->form;
   if (windowTitle() != qs(m.title)) setWindowTitle(qs(m.title));
   for (const char* n : {"Command1", "Command2", "Command3"}) {

@@ -3,10 +3,11 @@
 // core window, which it creates (and so loads) when it is created itself.
 #include <QDialog>
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "core/peaklist/cslist.h"
-#include "core/session/session.h"
+#include "core/session/session_fwd.h"
 
 class QLabel;
 class QLineEdit;
@@ -35,6 +36,8 @@ class PeakListDialog : public QDialog {
  private:
   QPushButton* addButton(const char* name, void (cslist::Window::*click)(), const QString& tip);
   void fillFileList();
+  // Runs a handler of the window's model; the changed windows are shown after.
+  void run(const std::function<void()>& handler);
 
   Session& s_;
   std::unique_ptr<cslist::Window> w_;
@@ -46,6 +49,7 @@ class PeakListDialog : public QDialog {
   QLabel* label2_ = nullptr;
   QLabel* label3_ = nullptr;
   QString listedFolder_;
+  int syncs_ = 0;  // copies of the model so far
 };
 
 }  // namespace spk::gui

@@ -5,6 +5,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 
+#include "core/session/session.h"
 #include "gui/main_window.h"
 
 namespace spk::gui {
@@ -24,7 +25,14 @@ QWidget* QtUi::dialogParent() const {
   return window_.data();
 }
 
+void QtUi::flushBeforeBox() {
+  // A box stops the event where it stands: the windows show what the event
+  // has changed so far while the person reads it.
+  if (window_) window_->session().flushChanges();
+}
+
 Answer QtUi::message(const std::string& text, Buttons buttons, const std::string& title) {
+  flushBeforeBox();
   QMessageBox box(dialogParent());
   box.setObjectName("MsgBox");
   box.setWindowTitle(title.empty() ? defaultTitle() : QString::fromStdString(title));
@@ -60,6 +68,7 @@ Answer QtUi::message(const std::string& text, Buttons buttons, const std::string
 }
 
 std::string QtUi::input(const std::string& prompt, const std::string& title) {
+  flushBeforeBox();
   QInputDialog dlg(dialogParent());
   dlg.setObjectName("InputBox");
   dlg.setWindowTitle(title.empty() ? defaultTitle() : QString::fromStdString(title));

@@ -28,6 +28,7 @@ class QtUi : public Ui {
 
  private:
   QWidget* dialogParent() const;
+  void flushBeforeBox();
   QPointer<MainWindow> window_;
   bool quitRequested_ = false;
 };

@@ -17,6 +17,7 @@
 #include "core/fit/drivers.h"
 #include "core/fit/fit_plot.h"
 #include "core/io/spectrum_import.h"
+#include "core/session/session.h"
 #include "core/text/format.h"
 #include "core/text/rounding.h"
 
@@ -77,10 +78,10 @@ bool calibrateByMode(Session& s, double mode) {
 // the file that failed, now or in a later job.
 enum class ReadOutcome { Read, Reused, Failed };
 ReadOutcome readSpectrum(Session& s, const std::string& file) {
-  const std::string before1 = s.form1["Text1"].caption;
-  const std::string before2 = s.form1["Text2"].caption;
+  const std::string before1 = s.form1.get("Text1").caption;
+  const std::string before2 = s.form1.get("Text2").caption;
   form1::setText1(s, s.jobFolder);
-  const bool sameName = s.form1["Text2"].caption == file;
+  const bool sameName = s.form1.get("Text2").caption == file;
   if (sameName && s.spectrumPath == s.jobFolder + file) return ReadOutcome::Reused;
   bool ok = false;
   if (sameName) {

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/session/session.h"
+#include "core/session/session_fwd.h"
 
 namespace spk {
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/analysis/job.h"
+#include "core/session/job_state.h"
 #include "core/text/fields.h"
 #include "core/text/format.h"
 #include "core/text/number_scan.h"

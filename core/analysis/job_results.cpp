@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <string>
 
+#include "core/session/session.h"
 #include "core/text/format.h"
 
 #if defined(__unix__) || defined(__APPLE__)

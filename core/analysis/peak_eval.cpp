@@ -5,6 +5,7 @@
 
 #include "core/fit/calibration.h"
 #include "core/fit/drivers.h"
+#include "core/session/session.h"
 #include "core/text/format.h"
 #include "core/text/number_scan.h"
 #include "core/text/rounding.h"

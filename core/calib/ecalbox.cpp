@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/session/session.h"
 #include "core/text/format.h"
 #include "core/text/val.h"
 

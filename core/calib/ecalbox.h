@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/session/form.h"
-#include "core/session/session.h"
+#include "core/session/session_fwd.h"
 
 namespace spk::ecalbox {
 

@@ -7,6 +7,7 @@
 #include "core/fit/calibration.h"
 #include "core/fit/drivers.h"
 #include "core/navigation/navigation.h"
+#include "core/session/session.h"
 #include "core/text/format.h"
 #include "core/text/rounding.h"
 

@@ -9,7 +9,7 @@
 #include <array>
 #include <string>
 
-#include "core/session/session.h"
+#include "core/session/session_fwd.h"
 
 namespace spk {
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "core/session/spectrum_store.h"
+
 namespace spk {
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/session/calibration.h"
-#include "core/session/session.h"
+#include "core/session/session_fwd.h"
 
 namespace spk {
 

@@ -8,6 +8,7 @@
 #include "core/fit/calibration.h"
 #include "core/fit/fit_plot.h"
 #include "core/fit/minimiser.h"
+#include "core/session/session.h"
 #include "core/text/rounding.h"
 
 namespace spk {

@@ -6,6 +6,7 @@
 #include "core/fit/minimiser.h"
 #include "core/plot/axes.h"
 #include "core/plot/spectrum_plot.h"
+#include "core/session/session.h"
 #include "core/text/format.h"
 #include "core/text/rounding.h"
 

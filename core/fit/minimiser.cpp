@@ -1,4 +1,5 @@
 #include "core/fit/minimiser.h"
+#include "core/session/session.h"
 
 #include <algorithm>
 #include <cmath>

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "core/session/session.h"
+#include "core/session/fit_state.h"
+#include "core/session/session_fwd.h"
 
 namespace spk {
 

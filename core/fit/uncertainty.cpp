@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/fit/minimiser.h"
+#include "core/session/session.h"
 
 namespace spk {
 

@@ -21,7 +21,7 @@
 // Parameters held fixed in the fit have uncertainty 0 here.
 #include <array>
 
-#include "core/session/session.h"
+#include "core/session/session_fwd.h"
 
 namespace spk {
 

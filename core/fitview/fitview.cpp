@@ -7,6 +7,7 @@
 #include "core/fit/calibration.h"
 #include "core/fit/drivers.h"
 #include "core/session/files.h"
+#include "core/session/session.h"
 #include "core/text/zoned.h"
 
 namespace spk::dialog1 {
@@ -150,7 +151,7 @@ void Command7_Click(Session& s) { moveLimit(s, Limit::Upper, -10, 0); }
 void Command8_Click(Session& s) {
   const FitWindowRecord* rec = currentWindow(s);
   // A refused window has no peak to list.
-  if (!rec || !s.dialog1["Command8"].enabled) return;
+  if (!rec || !s.dialog1.get("Command8").enabled) return;
   if (!std::isfinite(rec->par[3])) {
     // A calibration window the driver refused holds no fitted peak to list.
     s.ui().message("ebben az ablakban nincs illesztett csúcs, a csúcslista nem változott",

@@ -12,6 +12,7 @@
 #include "core/io/spectrum_import.h"
 #include "core/session/files.h"
 #include "core/session/platform.h"
+#include "core/session/session.h"
 #include "core/text/fields.h"
 
 namespace spk {
@@ -295,7 +296,7 @@ void OKButton_Click(Session& s) {
     form1::setText1(s, folder);
     // The reader follows a change of Text2; a file of the same name (again, or
     // from another folder) is read as well, since the user has confirmed it.
-    if (s.form1["Text2"].caption == file)
+    if (s.form1.get("Text2").caption == file)
       form1::adatbeo(s);
     else
       form1::setText2(s, file);
@@ -348,6 +349,14 @@ std::vector<std::string> comboItems() { return {kComboItems.begin(), kComboItems
 
 std::vector<std::string> listFiles(const Session& s) {
   return filesMatching(s.chooser.folder, s.chooser.pattern);
+}
+
+std::vector<std::string> listDrives(const Session& s) {
+  std::vector<std::string> out = platform::drives();
+  const std::string& current = s.chooser.drive;
+  if (!current.empty() && std::find(out.begin(), out.end(), current) == out.end())
+    out.push_back(current);
+  return out;
 }
 
 }  // namespace chooser

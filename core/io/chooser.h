@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/session/session.h"
+#include "core/session/session_fwd.h"
 
 namespace spk {
 
@@ -33,6 +33,9 @@ void Command3_Click(Session& s);  // store the current folder
 std::vector<std::string> comboItems();
 // Files of the current folder matching the pattern, sorted.
 std::vector<std::string> listFiles(const Session& s);
+// The drives Drive1 offers: the platform's drives, and the current drive at
+// the end when it is none of them (a folder given on a medium mounted later).
+std::vector<std::string> listDrives(const Session& s);
 }  // namespace chooser
 
 }  // namespace spk

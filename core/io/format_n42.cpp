@@ -15,7 +15,7 @@
 #include <pugixml.hpp>
 
 #include "core/io/format_text.h"
-#include "core/session/session.h"
+#include "core/session/spectrum_store.h"
 #include "core/text/format.h"
 
 namespace spk {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/session/session.h"
+#include "core/session/spectrum_store.h"
 #include "core/text/format.h"
 #include "core/text/rounding.h"
 

@@ -8,6 +8,7 @@
 #include "core/io/chooser.h"
 #include "core/io/spectrum_import.h"
 #include "core/session/platform.h"
+#include "core/session/session.h"
 
 namespace spk::form1 {
 namespace {

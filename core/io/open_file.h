@@ -3,7 +3,7 @@
 // with", a file manager, or the command line).
 #include <string>
 
-#include "core/session/session.h"
+#include "core/session/session_fwd.h"
 
 namespace spk::form1 {
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/plot/spectrum_plot.h"
+#include "core/session/session.h"
 #include "core/text/format.h"
 #include "core/text/rounding.h"
 
@@ -113,7 +114,7 @@ void commit(Session& s, const ParsedSpectrum& p, std::vector<std::string>& notes
 }  // namespace
 
 bool adatbeo(Session& s) {
-  const std::string path = s.form1["Text1"].caption + s.form1["Text2"].caption;
+  const std::string path = s.form1.get("Text1").caption + s.form1.get("Text2").caption;
   std::string data, why;
   if (!readWholeFile(path, data, &why)) {
     // Nothing was read: the previous spectrum stays, shown as it was.
@@ -121,7 +122,7 @@ bool adatbeo(Session& s) {
     rajzolfgv(s);
     return false;
   }
-  const ParseOutcome o = parseSpectrum(data, s.fileType, s.form1["Text2"].caption);
+  const ParseOutcome o = parseSpectrum(data, s.fileType, s.form1.get("Text2").caption);
   switch (o.status()) {
     case ParseStatus::UnknownType:
       s.ui().message(kUnknownType, Buttons::Ok);
@@ -138,7 +139,7 @@ bool adatbeo(Session& s) {
   }
   std::vector<std::string> notes = o.spectrum.notes;
   commit(s, o.spectrum, notes);
-  std::string folder = s.form1["Text1"].caption;
+  std::string folder = s.form1.get("Text1").caption;
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   s.chooser.spectrumFolder = folder;
   s.spectrumPath = path;
@@ -148,14 +149,14 @@ bool adatbeo(Session& s) {
 }
 
 void setText1(Session& s, const std::string& text) {
-  if (s.form1["Text1"].caption == text) return;
+  if (s.form1.get("Text1").caption == text) return;
   s.form1["Text1"].caption = text;
   s.notify("Form1");
 }
 
 void setText2(Session& s, const std::string& text) {
   // Only a change starts a read; the same name again is no change.
-  if (s.form1["Text2"].caption == text) return;
+  if (s.form1.get("Text2").caption == text) return;
   s.form1["Text2"].caption = text;
   s.notify("Form1");
   adatbeo(s);

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "core/io/file_calibration.h"
+#include "core/session/calibration.h"
+#include "core/session/file_info.h"
 #include "core/session/files.h"
-#include "core/session/session.h"
+#include "core/session/session_fwd.h"
 
 namespace spk {
 

@@ -14,6 +14,7 @@
 
 #include "core/io/format_text.h"
 #include "core/io/spectrum_import.h"
+#include "core/session/spectrum_store.h"
 #include "core/text/fields.h"
 #include "core/text/format.h"
 #include "core/text/number_scan.h"

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/plot/spectrum_plot.h"
+#include "core/session/session.h"
 
 namespace spk::form1 {
 

@@ -3,7 +3,7 @@
 // zooms the channel range around the channel under the mouse, a drag with
 // the middle button pans it. Both change xmin and xmax within
 // 0..channelCount, as the zoom and scroll buttons do, and redraw.
-#include "core/session/session.h"
+#include "core/session/session_fwd.h"
 
 namespace spk::form1 {
 

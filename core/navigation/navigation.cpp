@@ -6,6 +6,7 @@
 #include "core/fit/calibration.h"
 #include "core/fit/drivers.h"
 #include "core/plot/spectrum_plot.h"
+#include "core/session/session.h"
 #include "core/text/format.h"
 #include "core/text/rounding.h"
 
@@ -142,7 +143,7 @@ void Picture1_MouseMove(Session& s, int /*button*/, double x, double /*y*/) {
 }
 
 void Picture1_MouseDown(Session& s, int button, double x, double /*y*/) {
-  const bool shown = s.form1["Line1"].visible;
+  const bool shown = s.form1.get("Line1").visible;
   if (button == 1 && shown) {
     if (!(x >= 0)) x = 0;
     if (x > s.channelCount - 3) x = s.channelCount - 3;

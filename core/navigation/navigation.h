@@ -3,7 +3,7 @@
 // double-click fit and the uranium-series overlay.
 #include <array>
 
-#include "core/session/session.h"
+#include "core/session/session_fwd.h"
 
 namespace spk {
 

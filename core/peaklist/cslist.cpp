@@ -11,6 +11,7 @@
 #include "core/plot/spectrum_plot.h"
 #include "core/session/files.h"
 #include "core/session/platform.h"
+#include "core/session/session.h"
 #include "core/text/format.h"
 #include "core/text/locale_marks.h"
 #include "core/text/rounding.h"
@@ -69,7 +70,7 @@ void Window::Form_Load() {
   }
   filesPrepared = true;
   filePattern = "*.cs";
-  fileFolder = s_.form1["Text1"].caption;
+  fileFolder = s_.form1.get("Text1").caption;
   s_.list1.push_back("cs " + std::to_string(s_.langIndex));
   s_.notify("Form1");
   changed();
@@ -105,7 +106,7 @@ void Window::setScroll(int value) {
 }
 
 void Window::setText1(const std::string& text) {
-  if (form["Text1"].caption == text) return;
+  if (form.get("Text1").caption == text) return;
   Text1_Change(text);
 }
 

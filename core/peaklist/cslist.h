@@ -16,7 +16,7 @@
 #include "core/peaklist/peak_curve.h"
 #include "core/peaklist/peaklist_file.h"
 #include "core/session/form.h"
-#include "core/session/session.h"
+#include "core/session/session_fwd.h"
 
 namespace spk::cslist {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "core/session/session.h"
+#include "core/session/spectrum_store.h"
 #include "core/text/rounding.h"
 
 namespace spk::cslist {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/plot/axes.h"
+#include "core/session/session.h"
 #include "core/text/format.h"
 #include "core/text/rounding.h"
 
@@ -108,7 +109,7 @@ void setLogScale(Session& s, bool on) {
 void rajzolfgv(Session& s) { rajzpic1(s, s.yZoom, s.spectrumCounts.data(), s.xmin, s.xmax); }
 
 void Form_DblClick(Session& s) {
-  if (s.form1["Line1"].visible) {
+  if (s.form1.get("Line1").visible) {
     s.form1["Line1"].visible = false;
     s.form1["Line2"].visible = false;
   } else {

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "core/draw/display_list.h"
-#include "core/session/session.h"
+#include "core/session/session_fwd.h"
 
 namespace spk {
 

@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "core/draw/display_list.h"
-#include "core/session/session.h"
+#include "core/draw/plot_axes.h"
+#include "core/session/session_fwd.h"
 
 namespace spk {
 

@@ -23,7 +23,19 @@ struct FormModel {
   bool enabled = true;
   std::map<std::string, ControlState> controls;
 
+  // Writing: the control is added when the model does not hold it yet.
   ControlState& operator[](const std::string& name) { return controls[name]; }
+  // Reading never adds a control: a name the model does not hold reads as
+  // null (find) or as a control in its default state (get).
+  const ControlState* find(const std::string& name) const {
+    const auto it = controls.find(name);
+    return it == controls.end() ? nullptr : &it->second;
+  }
+  const ControlState& get(const std::string& name) const {
+    static const ControlState absent;
+    const ControlState* c = find(name);
+    return c ? *c : absent;
+  }
   const ControlState& at(const std::string& name) const { return controls.at(name); }
   const std::string& caption(const std::string& name) const { return controls.at(name).caption; }
   void setCaption(const std::string& name, std::string text) { controls[name].caption = std::move(text); }

@@ -1,4 +1,5 @@
 #include "core/session/language.h"
+#include "core/session/session.h"
 
 #include <string>
 

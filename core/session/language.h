@@ -3,7 +3,7 @@
 // language menu ("Nyelv") or from the flag buttons.
 #include <array>
 
-#include "core/session/session.h"
+#include "core/session/session_fwd.h"
 
 namespace spk {
 

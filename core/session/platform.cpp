@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -20,9 +21,22 @@ std::string& configSetting() {
   static std::string s;
   return s;
 }
+std::vector<std::string>& removableMedia() {
+  static std::vector<std::string> v;
+  return v;
+}
 }  // namespace
 
 std::string rootDrive() { return "/"; }
+
+std::vector<std::string> drives() {
+  std::vector<std::string> out{rootDrive()};
+  for (const std::string& m : removableMedia())
+    if (!m.empty() && std::find(out.begin(), out.end(), m) == out.end()) out.push_back(m);
+  return out;
+}
+
+void setRemovableMedia(std::vector<std::string> roots) { removableMedia() = std::move(roots); }
 
 std::string homeFolder() {
   const char* home = std::getenv("HOME");

@@ -4,6 +4,7 @@
 // home folder, "\" is "/", and the desktop comes from the platform's standard
 // locations (the Qt layer may set it from QStandardPaths).
 #include <string>
+#include <vector>
 
 namespace spk::platform {
 
@@ -11,6 +12,10 @@ constexpr char kSeparator = '/';
 
 // The drive list's entry for the root of the file system.
 std::string rootDrive();
+// The drives the chooser offers: the root, then the mounted removable media
+// the windows found at start (the toolkit knows the mounts), in their order.
+std::vector<std::string> drives();
+void setRemovableMedia(std::vector<std::string> roots);
 // The user's home folder ($HOME, else the root), without a trailing separator.
 std::string homeFolder();
 // The desktop folder; empty when it cannot be found.

@@ -75,6 +75,23 @@ void Session::reset() {
   }
 }
 
+void Session::flushChanges() {
+  if (flushing_) return;
+  flushing_ = true;
+  struct Guard {
+    bool& on;
+    ~Guard() { on = false; }
+  } guard{flushing_};
+  // A view that marks its own window while copying it would otherwise flush
+  // for ever; what is left after a few passes waits for the next event.
+  constexpr int kPasses = 4;
+  for (int pass = 0; pass < kPasses && !changedWindows.empty(); ++pass) {
+    std::vector<std::string> names;
+    names.swap(changedWindows);
+    for (const std::string& w : names) ui().changed(w);
+  }
+}
+
 void Session::progvege_Click() {
   const int lang = (langIndex >= 0 && langIndex <= 10) ? langIndex : 1;
   if (ui().message(captionTable[lang][30], Buttons::YesNo) == Answer::Yes) Form_Unload();

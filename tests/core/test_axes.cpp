@@ -12,6 +12,7 @@
 #include "core/plot/axes.h"
 #include "core/plot/spectrum_plot.h"
 #include "core/plot/svg.h"
+#include "core/session/session.h"
 #include "core/text/format.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/fit/calibration.h"
+#include "core/session/session.h"
 
 namespace spk {
 namespace {

@@ -12,6 +12,7 @@
 #include "core/calib/ecalbox.h"
 #include "core/calib/known_lines.h"
 #include "core/fit/calibration.h"
+#include "core/session/session.h"
 #include "core/text/rounding.h"
 #include "support/fake_ui.h"
 

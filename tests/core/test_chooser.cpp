@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -96,8 +97,9 @@ TEST_F(ChooserTest, OpeningWithoutSpectrumAsksNothingAndShowsTheChooser) {
   EXPECT_TRUE(s.dialog.visible);
   EXPECT_TRUE(s.dialog.enabled);
   EXPECT_EQ(s.peakListCounter, 0);
-  ASSERT_FALSE(ui.changes.empty());
-  EXPECT_EQ(ui.changes.back(), "Dialog");
+  // The chooser is marked for the views' flush at the end of the event.
+  EXPECT_NE(std::find(s.changedWindows.begin(), s.changedWindows.end(), "Dialog"),
+            s.changedWindows.end());
 }
 
 TEST_F(ChooserTest, OpeningOverASpectrumAsksAndCancelStops) {

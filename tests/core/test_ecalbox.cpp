@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/calib/ecalbox.h"
+#include "core/session/session.h"
 #include "support/fake_ui.h"
 
 namespace spk {

@@ -13,6 +13,7 @@
 #include "core/fit/drivers.h"
 #include "core/fit/fit_plot.h"
 #include "core/fit/minimiser.h"
+#include "core/session/session.h"
 #include "core/text/format.h"
 #include "support/fake_ui.h"
 
@@ -344,7 +345,7 @@ TEST_F(FitDrivers, FitgaussRecoversAKnownPeak) {
     queue(1, 500, 525, mode, "teszt");
     s.windowIndex = 0;
     s.windowCount = 1;
-    ui.changes.clear();
+    s.changedWindows.clear();
     fitgauss(s, 1);
 
     ASSERT_TRUE(s.lastFit.fitted) << "mode " << mode;
@@ -370,7 +371,7 @@ TEST_F(FitDrivers, FitgaussRecoversAKnownPeak) {
     EXPECT_EQ(s.dialog1.caption("Label4"), "teszt");
     EXPECT_EQ(s.dialog1.caption("Label1"), std::to_string(r.lo));
     EXPECT_EQ(s.dialog1.caption("Label2"), std::to_string(r.hi));
-    EXPECT_NE(std::find(ui.changes.begin(), ui.changes.end(), "Dialog1"), ui.changes.end());
+    EXPECT_NE(std::find(s.changedWindows.begin(), s.changedWindows.end(), "Dialog1"), s.changedWindows.end());
     EXPECT_TRUE(ui.messages.empty());
   }
 }
@@ -628,14 +629,15 @@ TEST_F(FitDrivers, DrawingOfAFittedWindow) {
     double yysc;
   };
   for (const Case& c : {Case{1.0}, Case{2.0}}) {
-    ui.changes.clear();
+    s.changedWindows.clear();
     dialog1::rajzpic1(s, 100, 150, c.yysc, s.spectrumCounts.data());
     const float ymax = static_cast<float>(std::floor(m / c.yysc));
     EXPECT_EQ(s.ymax, ymax);
     EXPECT_EQ(s.dialog1.caption("Label6"), Format(ymax, "#####0"));
     EXPECT_EQ(s.dialog1.caption("Label1"), "100");
     EXPECT_EQ(s.dialog1.caption("Label2"), "150");
-    EXPECT_EQ(ui.changes.back(), "Dialog1");
+    EXPECT_NE(std::find(s.changedWindows.begin(), s.changedWindows.end(), "Dialog1"),
+              s.changedWindows.end());
 
     const UserScale& sc = s.dialog1Picture.scale();
     EXPECT_FLOAT_EQ(sc.top, static_cast<float>(1.025 * ymax));

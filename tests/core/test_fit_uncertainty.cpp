@@ -12,6 +12,7 @@
 
 #include "core/fit/minimiser.h"
 #include "core/fit/uncertainty.h"
+#include "core/session/session.h"
 #include "support/fake_ui.h"
 
 namespace spk {

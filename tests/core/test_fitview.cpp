@@ -175,13 +175,13 @@ TEST_F(FitviewTest, OkStepsThroughThreeWindowsThenHides) {
   EXPECT_TRUE(s.dialog1.visible);
   EXPECT_NEAR(s.fitWindows[3].par[3], 700.0, 0.5);
 
-  ui.changes.clear();
+  s.changedWindows.clear();
   const double aa = s.aa, bb = s.bb;
   spk::dialog1::Command1_Click(s);
   EXPECT_EQ(s.windowIndex, 3);
   EXPECT_FALSE(s.dialog1.visible);
   EXPECT_FALSE(s.dialog1.enabled);
-  EXPECT_NE(std::find(ui.changes.begin(), ui.changes.end(), "Dialog1"), ui.changes.end());
+  EXPECT_NE(std::find(s.changedWindows.begin(), s.changedWindows.end(), "Dialog1"), s.changedWindows.end());
   EXPECT_EQ(s.aa, aa);  // no calibration run: calibration untouched
   EXPECT_EQ(s.bb, bb);
 }

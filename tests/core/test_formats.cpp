@@ -18,6 +18,7 @@
 #include "core/io/file_calibration.h"
 #include "core/io/format_text.h"
 #include "core/io/spectrum_import.h"
+#include "core/session/session.h"
 #include "support/fake_ui.h"
 
 namespace fs = std::filesystem;

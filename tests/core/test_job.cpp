@@ -17,6 +17,7 @@
 #include "core/fit/drivers.h"
 #include "core/io/chooser.h"
 #include "core/io/spectrum_import.h"
+#include "core/session/session.h"
 #include "support/fake_ui.h"
 
 namespace spk {

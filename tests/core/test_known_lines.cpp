@@ -14,6 +14,7 @@
 #include "core/fit/calibration.h"
 #include "core/fitview/fitview.h"
 #include "core/io/spectrum_import.h"
+#include "core/session/session.h"
 #include "support/fake_ui.h"
 #include "support/synthetic_spectrum.h"
 

@@ -2,6 +2,7 @@
 // writes, the end question and the chooser's label in the chosen language.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -122,8 +123,8 @@ TEST(Language, ChoosingAppliesAlsoTheCurrentLanguageAndRefreshesTheWindow) {
   EXPECT_EQ(s.langIndex, 1);
   form1::applyLanguage(s, 1);  // already Hungarian: the table still replaces the creation captions
   EXPECT_EQ(s.form1.caption("enerfit"), "Energia kalibráció");
-  ASSERT_FALSE(ui.changes.empty());
-  EXPECT_EQ(ui.changes.back(), "Form1");
+  EXPECT_NE(std::find(s.changedWindows.begin(), s.changedWindows.end(), "Form1"),
+            s.changedWindows.end());
 }
 
 TEST(Language, OutsideTheSevenTablesChangesNothing) {

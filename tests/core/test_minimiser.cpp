@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/fit/minimiser.h"
+#include "core/session/session.h"
 #include "fit_reference.h"
 #include "support/fake_ui.h"
 

@@ -5,6 +5,7 @@
 #include "core/navigation/mouse_zoom.h"
 #include "core/navigation/navigation.h"
 #include "core/plot/spectrum_plot.h"
+#include "core/session/session.h"
 
 namespace {
 

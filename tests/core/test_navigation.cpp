@@ -7,6 +7,7 @@
 
 #include "core/navigation/navigation.h"
 #include "core/plot/spectrum_plot.h"
+#include "core/session/session.h"
 #include "support/fake_ui.h"
 
 namespace spk {

@@ -8,6 +8,7 @@
 
 #include "core/analysis/peak_eval.h"
 #include "core/fit/calibration.h"
+#include "core/session/session.h"
 #include "core/text/rounding.h"
 #include "support/fake_ui.h"
 #include "support/synthetic_spectrum.h"

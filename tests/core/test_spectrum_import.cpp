@@ -17,6 +17,7 @@
 #include "core/fit/drivers.h"
 #include "core/io/spectrum_import.h"
 #include "core/plot/spectrum_plot.h"
+#include "core/session/session.h"
 #include "core/text/fields.h"
 #include "core/text/number_scan.h"
 #include "core/text/rounding.h"
@@ -422,7 +423,7 @@ TEST_F(Reader, Amptek1024ValuesGiveChannelCount1025) {
   EXPECT_EQ(s.spectrumLoaded, 1);
   // Drawn over the whole range: zero line plus a segment per channel step.
   EXPECT_EQ(s.picture1.ops().size(), 1u + 1025u);
-  EXPECT_NE(std::find(ui.changes.begin(), ui.changes.end(), "Form1"), ui.changes.end());
+  EXPECT_NE(std::find(s.changedWindows.begin(), s.changedWindows.end(), "Form1"), s.changedWindows.end());
 }
 
 TEST_F(Reader, CrlfAndHighBytesReadAsLf) {

@@ -6,6 +6,7 @@
 
 #include "core/plot/spectrum_plot.h"
 #include "core/plot/svg.h"
+#include "core/session/session.h"
 
 namespace {
 

@@ -1,18 +1,24 @@
 // The file chooser driven offscreen through its real widgets: type list,
 // folder tree, file list, the buttons, and the core reading the chosen file.
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QStringListModel>
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <QtTest>
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/io/chooser.h"
 #include "core/session/platform.h"
@@ -50,28 +56,36 @@ class TestChooserDialog : public QObject {
 
   // The row of a file in File1 once the folder's listing has arrived.
   QModelIndex fileRow(const QString& name) const {
-    QFileSystemModel* m = d_->fileModel();
-    const QModelIndex root = find<QListView>("File1")->rootIndex();
-    for (int r = 0; r < m->rowCount(root); ++r) {
-      const QModelIndex i = m->index(r, 0, root);
-      if (m->fileName(i) == name) return i;
-    }
-    return {};
+    QStringListModel* m = d_->fileModel();
+    const int row = static_cast<int>(m->stringList().indexOf(name));
+    return row < 0 ? QModelIndex() : m->index(row);
   }
 
+  // The names File1 shows, top to bottom.
   QStringList listedFiles() const {
-    QFileSystemModel* m = d_->fileModel();
-    const QModelIndex root = find<QListView>("File1")->rootIndex();
+    const QAbstractItemModel* m = find<QListView>("File1")->model();
     QStringList names;
-    for (int r = 0; r < m->rowCount(root); ++r) names << m->fileName(m->index(r, 0, root));
-    names.sort();
+    for (int r = 0; r < m->rowCount(); ++r) names << m->index(r, 0).data().toString();
     return names;
+  }
+
+  static QStringList toList(const std::vector<std::string>& items) {
+    QStringList out;
+    for (const std::string& i : items) out << QString::fromStdString(i);
+    return out;
+  }
+
+  // "file beolvasás" as the main window runs it: the command, then the flush
+  // at the end of the event.
+  void openChooser() {
+    openChooser();
+    s_->flushChanges();
   }
 
   // Opens the chooser the way "file beolvasás" does and goes to the fixtures
   // through the folder tree.
   void openAtFixtures() {
-    spk::form1::adatbe_Click(*s_);
+    openChooser();
     QVERIFY(d_->isVisible());
     auto* dir = find<QTreeView>("Dir1");
     const QModelIndex target = d_->folderModel()->index(kFixtures);
@@ -99,6 +113,7 @@ class TestChooserDialog : public QObject {
     d_.reset();
     s_.reset();
     spk::platform::setProgramFolder("");
+    spk::platform::setRemovableMedia({});
     qputenv("HOME", oldHome_);
     tmp_.reset();
   }
@@ -122,7 +137,7 @@ class TestChooserDialog : public QObject {
   }
 
   void showingActivatesTheTypeLabel() {
-    spk::form1::adatbe_Click(*s_);
+    openChooser();
     QVERIFY(d_->isVisible());
     QCOMPARE(find<QLineEdit>("Text1")->text(), QStringLiteral("Keresett fájlok: *.mca"));
   }
@@ -163,6 +178,69 @@ class TestChooserDialog : public QObject {
     QCOMPARE(s_->spectrumCounts[5], 40);
   }
 
+  // File1 shows the core's list of the folder, name for name and in its
+  // order, for every type of the list.
+  void theFileListIsTheCoresList_data() {
+    QTest::addColumn<int>("type");
+    QTest::newRow("*.spm") << 0;
+    QTest::newRow("*.mca") << 1;
+    QTest::newRow("*.xds") << 2;
+    QTest::newRow("other formats") << 3;
+  }
+  void theFileListIsTheCoresList() {
+    QFETCH(int, type);
+    const QDir folder(tmp_->filePath("vegyes"));
+    QVERIFY(QDir(tmp_->path()).mkdir("vegyes"));
+    // Mixed case, digits that a plain sort puts out of their number order,
+    // two extensions, a folder and names that only look like a type.
+    for (const char* name : {"b.mca", "A.MCA", "a10.mca", "a2.mca", "B.Mca", "_elso.mca", "Z.spm",
+                             "z2.SPM", "c.mca.txt", "mca", "e.xds", "f.SPE", "g.chn", "h.n42",
+                             "i.IEC", "j.csv", "k.csv.bak"}) {
+      QFile f(folder.filePath(name));
+      QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(folder.mkdir("alma.mca"));
+    openChooser();
+    QVERIFY(spk::chooser::Dir1_Change(*s_, folder.absolutePath().toStdString()));
+    s_->flushChanges();
+    emit find<QComboBox>("Combo1")->activated(type);
+
+    const QStringList core = toList(spk::chooser::listFiles(*s_));
+    QVERIFY(!core.isEmpty());
+    QCOMPARE(listedFiles(), core);
+    QVERIFY(!listedFiles().contains("alma.mca"));  // a folder is no file
+    QVERIFY(!listedFiles().contains("c.mca.txt"));
+    // Choosing a name of the list selects what the core knows by that name.
+    const QString last = core.last();
+    find<QListView>("File1")->setCurrentIndex(fileRow(last));
+    QCOMPARE(QString::fromStdString(s_->chooser.selectedFile), last);
+    // A file that comes while the chooser is in the background is listed when
+    // it is activated again.
+    const char* laterName[] = {"0uj.spm", "0uj.mca", "0uj.xds", "0uj.csv"};
+    QFile later(folder.filePath(laterName[type]));
+    QVERIFY(later.open(QIODevice::WriteOnly));
+    QEvent activation(QEvent::WindowActivate);
+    QApplication::sendEvent(d_.get(), &activation);
+    QCOMPARE(listedFiles(), toList(spk::chooser::listFiles(*s_)));
+    QVERIFY(listedFiles().contains(QFileInfo(later).fileName()));
+  }
+
+  void theDriveListIsTheCoresList() {
+    QVERIFY(QDir(tmp_->path()).mkdir("pendrive"));
+    spk::platform::setRemovableMedia({tmp_->filePath("pendrive").toStdString()});
+    openChooser();
+    auto* drives = find<QComboBox>("Drive1");
+    QStringList shown;
+    for (int i = 0; i < drives->count(); ++i) shown << drives->itemText(i);
+    QCOMPARE(shown, toList(spk::chooser::listDrives(*s_)));
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(drives->currentText(), QString::fromStdString(s_->chooser.drive));
+    // Choosing the medium goes there.
+    emit drives->activated(1);
+    QCOMPARE(s_->chooser.drive, tmp_->filePath("pendrive").toStdString());
+    QCOMPARE(drives->currentIndex(), 1);
+  }
+
   void okWithoutAFileKeepsTheChooserOpen() {
     openAtFixtures();
     QTest::mouseClick(find<QPushButton>("OKButton"), Qt::LeftButton);
@@ -177,7 +255,7 @@ class TestChooserDialog : public QObject {
     QTest::mouseClick(find<QPushButton>("CancelButton"), Qt::LeftButton);
     QVERIFY(!d_->isVisible());
     QVERIFY(!s_->dialog.visible);
-    spk::form1::adatbe_Click(*s_);
+    openChooser();
     QVERIFY(d_->isVisible());
     QTest::keyClick(d_.get(), Qt::Key_Escape);
     QVERIFY(!s_->dialog.visible);
@@ -203,15 +281,16 @@ class TestChooserDialog : public QObject {
 
   void storingWhereItCannotBeWrittenShowsLabel1() {
     QVERIFY(QDir(tmp_->path()).mkdir("mappanev.txt"));
-    spk::form1::adatbe_Click(*s_);
+    openChooser();
     QTest::mouseClick(find<QPushButton>("Command3"), Qt::LeftButton);
     QCOMPARE(find<QLabel>("Label1")->text(), QStringLiteral("Nincs meg a mappanev.txt"));
     QVERIFY(QDir(tmp_->path()).rmdir("mappanev.txt"));
   }
 
   void screenshot() {
-    spk::form1::adatbe_Click(*s_);
+    openChooser();
     QVERIFY(spk::chooser::Dir1_Change(*s_, kFixtures.toStdString()));
+    s_->flushChanges();
     QVERIFY(
         find<QTreeView>("Dir1")->isExpanded(d_->folderModel()->index(QFileInfo(kFixtures).path())));
     QTRY_COMPARE(listedFiles(), QStringList{QStringLiteral("minta.mca")});
