@@ -78,7 +78,7 @@ class TestChooserDialog : public QObject {
   // "file beolvasás" as the main window runs it: the command, then the flush
   // at the end of the event.
   void openChooser() {
-    openChooser();
+    spk::form1::adatbe_Click(*s_);
     s_->flushChanges();
   }
 
@@ -210,6 +210,10 @@ class TestChooserDialog : public QObject {
     QCOMPARE(listedFiles(), core);
     QVERIFY(!listedFiles().contains("alma.mca"));  // a folder is no file
     QVERIFY(!listedFiles().contains("c.mca.txt"));
+    if (const QString shots = qEnvironmentVariable("SPEKTRUM_SHOTS"); !shots.isEmpty() && type == 1) {
+      QDir().mkpath(shots);
+      QVERIFY(d_->grab().save(shots + "/chooser_mixed.png"));
+    }
     // Choosing a name of the list selects what the core knows by that name.
     const QString last = core.last();
     find<QListView>("File1")->setCurrentIndex(fileRow(last));

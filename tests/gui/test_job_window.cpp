@@ -4,7 +4,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
-#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -104,17 +103,13 @@ class TestJobWindow : public QObject {
     QVERIFY(d && d->isVisible());
     QCOMPARE(QString::fromStdString(p.s->chooser.pattern), QStringLiteral("*.ana"));
     QVERIFY(spk::chooser::Dir1_Change(*p.s, folder.toStdString()));
+    p.s->flushChanges();  // as at the end of the event that moved the chooser
     auto* files = d->findChild<QListView*>("File1");
-    QFileSystemModel* m = d->fileModel();
-    QModelIndex row;
-    QTRY_VERIFY([&] {
-      const QModelIndex root = files->rootIndex();
-      for (int r = 0; r < m->rowCount(root); ++r)
-        if (m->fileName(m->index(r, 0, root)) == name) row = m->index(r, 0, root);
-      return row.isValid();
-    }());
+    const QAbstractItemModel* m = files->model();
     // Only job files are listed.
-    QCOMPARE(m->rowCount(files->rootIndex()), 1);
+    QCOMPARE(m->rowCount(), 1);
+    const QModelIndex row = m->index(0, 0);
+    QCOMPARE(row.data().toString(), name);
     files->setCurrentIndex(row);
     QTest::mouseClick(d->findChild<QPushButton*>("OKButton"), Qt::LeftButton);
   }

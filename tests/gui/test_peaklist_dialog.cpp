@@ -85,6 +85,7 @@ class TestPeakListDialog : public QObject {
     p.s->aa = 0.5;  // calibrated
     PeakListDialog* d = p.w->peakListDialog();
     QVERIFY(d);
+    p.s->flushChanges();  // as at the end of the event that opened it
     QCOMPARE(p.w->peakListDialog(), d);  // one instance
     QCOMPARE(d->objectName(), QString("cslist"));
     QCOMPARE(d->windowTitle(), QString("csucslista rajz"));
@@ -106,6 +107,7 @@ class TestPeakListDialog : public QObject {
     QCOMPARE(files->item(0)->text(), QString("cs137.cs"));
     QCOMPARE(files->item(1)->text(), QString("masik.cs"));
     auto* list1 = p.w->findChild<QListWidget*>("List1");
+    QVERIFY(list1->count() > 0);
     QCOMPARE(list1->item(list1->count() - 1)->text(), QString("cs 1"));
     // Start-up left "Csúcslista" disabled: it cannot show the window.
     auto* item = p.w->findChild<QAction*>("csucslis");
@@ -119,6 +121,7 @@ class TestPeakListDialog : public QObject {
     p.s->aa = 0.5;
     PeakListDialog* d = p.w->peakListDialog();
     d->model().csucslis_Click();
+    p.s->flushChanges();  // as at the end of the menu item's event
     QVERIFY(QTest::qWaitForWindowExposed(d));
     auto* files = p.in<QListWidget>(d, "File1");
     files->setCurrentRow(0);

@@ -65,6 +65,7 @@ struct Program {
     s->channelCountShort = 1000;
     s->spectrumLoaded = 1;
     spk::form1::Command2_Click(*s);
+    s->flushChanges();  // as at the end of the button's event
   }
   void wheel(double channel, int angle) {
     const QPointF at(plot->mapping().toPixelX(channel), plot->plotRect().center().y());

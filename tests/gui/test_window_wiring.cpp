@@ -40,6 +40,9 @@ struct Program {
   Program() {
     ui.setMainWindow(w.get());
     w->show();
+  }
+  // Reads the spectrum through the two boxes, as a person types it.
+  void load() const {
     w->findChild<QLineEdit*>("Text1")->setText(kData);
     w->findChild<QLineEdit*>("Text2")->setText("gui_small.mca");
     QTest::keyClick(w->findChild<QLineEdit*>("Text2"), Qt::Key_Return);
@@ -67,13 +70,16 @@ class TestWindowWiring : public QObject {
   void everyModelNameHasItsWidget() {
     Program p;
     QVERIFY(QTest::qWaitForWindowExposed(p.w.get()));
-    QVERIFY(p.s->channelCount > 0);
-    // Each window once its model holds what its commands put there.
+    // Each window once its model holds what its commands put there. The
+    // chooser first: over a spectrum it would ask whether to drop it.
     p.trigger("adatbe");
     QVERIFY(p.w->chooserDialog()->isVisible());
+    p.load();
+    QVERIFY(p.s->channelCount > 0);
     p.trigger("alt2");
     QTest::mouseDClick(p.plot(), Qt::LeftButton, {}, p.plot()->mapping().toPixel(30.5, 100).toPoint());
     QVERIFY(p.w->fitDialog()->isVisible());
+    p.s->aa = 0.5;  // the peak list draws on a calibrated spectrum only
     spk::gui::PeakListDialog* peaks = p.w->peakListDialog();
 
     struct Window {
@@ -125,6 +131,7 @@ class TestWindowWiring : public QObject {
     QFETCH(int, event);
     Program p;
     QVERIFY(QTest::qWaitForWindowExposed(p.w.get()));
+    p.load();
     const QPoint at = p.plot()->mapping().toPixel(30.5, 100).toPoint();
     const std::function<void()> events[] = {
         [&] {
