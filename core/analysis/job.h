@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/analysis/drift.h"
 #include "core/session/session.h"
 
 namespace spk {
@@ -108,6 +109,8 @@ struct JobSpectrumResult {
   float widthSlope = 0, widthConst = 0;
   bool reused = false;  // the spectrum in memory was used (same file as shown)
   std::vector<JobLineResult> lines;
+  // The drift guard's natural lines, fitted under the calibration above.
+  std::vector<NaturalLine> naturalLines;
   int fittedCount() const;
 };
 
@@ -123,6 +126,8 @@ struct JobResult {
   bool selfAbsorption = false;
   int spectrumTotal = 0;  // spectrum records of the job (up to a bad record)
   std::vector<JobSpectrumResult> spectra;
+  // Every spectrum after the first against the first (drift.h).
+  std::vector<SpectrumDrift> drift;
   JobTimings timings;
   bool ok() const { return end != End::Failed; }
 };
