@@ -96,6 +96,15 @@ int typePosition(const std::string& type) {
   return -1;
 }
 
+// The drift guard's flags, one message line each; they warn and leave the
+// job's exit status alone.
+void reportDrift(JobUi& ui, const JobResult& result) {
+  if (result.spectra.empty()) return;
+  for (const SpectrumDrift& d : result.drift)
+    for (const std::string& m : driftMessages(d, result.spectra.front().file))
+      ui.message(m, Buttons::Ok, {});
+}
+
 // One job in a session of its own. True when it ran to its end.
 bool runOneJob(const std::string& job, int typePos, bool quiet, const std::string& prefix,
                JobResult* out = nullptr) {
@@ -135,6 +144,7 @@ bool runOneJob(const std::string& job, int typePos, bool quiet, const std::strin
     s.jobFileName = name;
     result = runJob(s, options);
   }
+  reportDrift(ui, result);
   const bool ok = result.ok();
   if (out) *out = std::move(result);
   return ok;

@@ -136,6 +136,9 @@ void JobRun::fail(const std::string& message) {
 
 void JobRun::finish() {
   files_.close();
+  std::vector<DriftInput> natural;
+  for (const JobSpectrumResult& sp : res_.spectra) natural.push_back({sp.file, sp.naturalLines});
+  res_.drift = compareDrift(natural);
   setLabel8Colour(s_, res_.end == JobResult::End::Failed ? kJobFailedColour : kJobDoneColour);
   s_.displayMode = 1;
 }
@@ -300,6 +303,7 @@ bool JobRun::spectrum(const JobRecord& r) {
 
   t0 = Clock::now();
   fitLines(sp);
+  sp.naturalLines = measureNaturalLines(s_.spectrumCounts, s_.channelCount, s_);
   res_.timings.fit += secondsSince(t0);
 
   // A background's rates, by line: a line without a result has no rate.

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/analysis/drift.h"
 #include "core/session/session.h"
 
 namespace spk {
@@ -140,6 +141,8 @@ struct JobSpectrumResult {
   JobBudget budget;     // relative uncertainties in force ("bizonytalansag")
   bool calibrationGiven = false;  // the calibration in force came from a "kalabc" record
   std::vector<JobLineResult> lines;
+  // The drift guard's natural lines, fitted under the calibration above.
+  std::vector<NaturalLine> naturalLines;
   int fittedCount() const;
 };
 
@@ -156,6 +159,8 @@ struct JobResult {
   int spectrumTotal = 0;  // spectrum records of the job (up to a bad record)
   std::vector<JobSpectrumResult> spectra;
   std::vector<JobNuclide> nuclides;  // "nuklid" records, in order
+  // Every spectrum after the first against the first (drift.h).
+  std::vector<SpectrumDrift> drift;
   JobTimings timings;
   bool ok() const { return end != End::Failed; }
 };
