@@ -347,6 +347,43 @@ TEST(LogScale, CountsAreDrawnAsDecadesWithZeroOnTheFloor) {
   EXPECT_NE(std::find(counts.begin(), counts.end(), "10000"), counts.end());
 }
 
+// The log scale looks small whole counts up in a table; every count must
+// still land exactly where log10 puts it, at the table's edges too, and
+// whatever is not above half a count sits on the floor.
+TEST(LogScale, CountHeightsAreExactlyLog10) {
+  // The library's log10 at run time, as the plot used to call it: a constant
+  // folded by the compiler may differ from it in the last bit.
+  auto log10 = [](double v) {
+    volatile double x = v;
+    return std::log10(x);
+  };
+  const double nan = std::nan("");
+  struct Case {
+    double count;
+    double height;
+  };
+  const Case cases[] = {
+      {0.0, spk::kLogFloor},
+      {-7.0, spk::kLogFloor},
+      {0.5, spk::kLogFloor},
+      {nan, spk::kLogFloor},
+      {-1e300, spk::kLogFloor},
+      {0.5000001, log10(0.5000001)},
+      {1.0, 0.0},
+      {2.0, log10(2.0)},
+      {2.5, log10(2.5)},
+      {999.0, log10(999.0)},
+      {16383.0, log10(16383.0)},
+      {16383.5, log10(16383.5)},
+      {16384.0, log10(16384.0)},
+      {16385.0, log10(16385.0)},
+      {2147483647.0, log10(2147483647.0)},
+      {1e300, 300.0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(spk::logCount(c.count), c.height) << c.count;
+  for (int v = 1; v <= 20000; ++v) ASSERT_EQ(spk::logCount(v), log10(v)) << v;
+}
+
 TEST(Axes, FitWindowHasItsOwnAxes) {
   spk::Session s;
   showSpectrum(s);
