@@ -121,6 +121,7 @@ void drawAxes(Session& s) {
   in.logY = s.logScale;
   in.energy = {s.aa, s.bb, s.cc};
   in.decimalMark = s.numberMarks.decimal;
+  in.captions = axisCaptionsOf(s.langIndex);
   if (!axes::upToDate(s.picture1Axes, in)) axes::draw(s.picture1Axes, in);
 }
 
