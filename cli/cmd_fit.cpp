@@ -185,7 +185,7 @@ int runFit(const FitArgs& a) {
   // The calibrated energy of the stored centroid, so a script need not
   // compute it again.
   const double c = rec.par[3];
-  out += ", \"energy\": " + doubleJson(s.bb + s.aa * c + s.cc * (c * c));
+  out += ", \"energy\": " + doubleJson(s.energyOf(c));
   // Counting-statistics uncertainties beside the fit's own errors (see
   // core/fit/uncertainty.h); null when they cannot be formed.
   const PeakUncertainty u = peakUncertaintyOf(s, f.lo, f.hi);

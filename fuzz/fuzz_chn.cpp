@@ -1,28 +1,6 @@
-// The chn reader on any bytes: a parse ends with the counts or a reason,
-// never past the data; what it gives must be a spectrum the store can hold,
-// and its calibration goes through the check that decides whether to offer it.
-#include <cstddef>
-#include <cstdint>
-#include <cstdlib>
-#include <string>
-#include <string_view>
-
-#include "core/io/file_calibration.h"
-#include "core/io/format_text.h"
-#include "core/session/session.h"
+// The chn reader on any bytes, held to what every format reader promises.
+#include "fuzz/format_reader_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const spk::ParseOutcome o = spk::parseChn(bytes);
-  if (!o.ok) {
-    if (o.why.empty()) std::abort();  // a refusal always says why
-    return 0;
-  }
-  const auto& p = o.spectrum;
-  if (p.channelCount < 1 || p.channelCount > spk::kMaxChannel ||
-      p.counts.size() != static_cast<std::size_t>(p.channelCount))
-    std::abort();
-  std::string why;
-  (void)spk::offeredCalibration(p.energy, p.channelCount, why);
-  return 0;
+  return checkFormatReader(spk::parseChn, data, size);
 }

@@ -364,7 +364,7 @@ void JobRun::fitLines(JobSpectrumResult& sp) {
       l.netAreaErr = rec[9];
       l.sigmaKeV = rec[10];
       const double chd = rec[3];
-      l.fittedEnergy = s_.bb + s_.aa * chd + s_.cc * (chd * chd);
+      l.fittedEnergy = s_.energyOf(chd);
     }
     sp.lines.push_back(l);
     if (s_.cancelFlag == 1) break;

@@ -32,8 +32,10 @@ bool namesElectronVolts(std::string_view label) {
 void readAmptekHeader(std::string_view data, ParsedSpectrum& p) {
   bool inCalibration = false;
   double unit = 1;  // keV per the file's energy unit
-  for (std::string_view line : fmt::lines(data)) {
-    line = fmt::trim(line);
+  // The header is a few dozen lines before tens of thousands of counts: walk
+  // it line by line and stop at the data instead of splitting the whole file.
+  for (std::string_view rest = data; !rest.empty();) {
+    const std::string_view line = fmt::trim(fmt::takeLine(rest));
     if (line.starts_with("<<DATA>>")) break;
     if (line.starts_with("<<")) {
       inCalibration = line.starts_with("<<CALIBRATION>>");

@@ -148,7 +148,7 @@ std::optional<FileCalibration> offeredCalibration(const EnergyScale& scale, int 
 }
 
 double gainForCalibration(const FileCalibration& cal, int channelCount) {
-  const auto energy = [&](double ch) { return cal.bb + cal.aa * ch + cal.cc * (ch * ch); };
+  const auto energy = [&](double ch) { return cal.energyOf(ch); };
   const double perChannel = channelCount >= 2
                                 ? (energy(channelCount) - energy(1)) / (channelCount - 1)
                                 : cal.aa + 2 * cal.cc;

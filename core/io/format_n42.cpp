@@ -142,6 +142,24 @@ void noteChoice(ParsedSpectrum& p, const Chosen& c) {
                       describe(c.spectrum));
 }
 
+// The counts of the chosen spectrum; both editions keep them in ChannelData
+// and differ only in the name of the compression attribute. ok stays false
+// until the rest of the spectrum is read.
+ParseOutcome countsOf(const Chosen& chosen, const char* compressionAttribute) {
+  if (!chosen.spectrum) return fmt::failed("az N42 fájlban nincs gamma-spektrum (Spectrum elem)");
+  ParseOutcome o;
+  ParsedSpectrum& p = o.spectrum;
+  p.format = ParsedSpectrum::Format::N42;
+  const pugi::xml_node cd = child(chosen.spectrum, "ChannelData");
+  if (!cd) return fmt::failed("hiányzik a ChannelData elem" + describe(chosen.spectrum));
+  if (std::string fault = channelData(cd, cd.attribute(compressionAttribute).as_string(), p.counts);
+      !fault.empty())
+    return fmt::failed(fault);
+  p.channelCount = static_cast<std::int32_t>(p.counts.size());
+  o.ok = true;
+  return o;
+}
+
 ParseOutcome read2011(const pugi::xml_node& root) {
   std::map<std::string, std::string> category;   // detector id -> category code
   for (const auto& d : children(root, "RadDetectorInformation"))
@@ -161,17 +179,9 @@ ParseOutcome read2011(const pugi::xml_node& root) {
         chosen.measurement = m;
       }
     }
-  if (!chosen.spectrum) return fmt::failed("az N42 fájlban nincs gamma-spektrum (Spectrum elem)");
-
-  ParseOutcome o;
+  ParseOutcome o = countsOf(chosen, "compressionCode");
+  if (!o.ok) return o;
   ParsedSpectrum& p = o.spectrum;
-  p.format = ParsedSpectrum::Format::N42;
-  const pugi::xml_node cd = child(chosen.spectrum, "ChannelData");
-  if (!cd) return fmt::failed("hiányzik a ChannelData elem" + describe(chosen.spectrum));
-  if (std::string fault = channelData(cd, cd.attribute("compressionCode").as_string(), p.counts);
-      !fault.empty())
-    return fmt::failed(fault);
-  p.channelCount = static_cast<std::int32_t>(p.counts.size());
   p.liveTime = fmt::isoDuration(text(child(chosen.spectrum, "LiveTimeDuration")));
   p.realTime = fmt::isoDuration(text(child(chosen.measurement, "RealTimeDuration")));
   p.startTime = std::string(fmt::trim(text(child(chosen.measurement, "StartDateTime"))));
@@ -227,17 +237,9 @@ ParseOutcome read2006(const pugi::xml_node& root) {
       }
     }
   }
-  if (!chosen.spectrum) return fmt::failed("az N42 fájlban nincs gamma-spektrum (Spectrum elem)");
-
-  ParseOutcome o;
+  ParseOutcome o = countsOf(chosen, "Compression");
+  if (!o.ok) return o;
   ParsedSpectrum& p = o.spectrum;
-  p.format = ParsedSpectrum::Format::N42;
-  const pugi::xml_node cd = child(chosen.spectrum, "ChannelData");
-  if (!cd) return fmt::failed("hiányzik a ChannelData elem" + describe(chosen.spectrum));
-  if (std::string fault = channelData(cd, cd.attribute("Compression").as_string(), p.counts);
-      !fault.empty())
-    return fmt::failed(fault);
-  p.channelCount = static_cast<std::int32_t>(p.counts.size());
   // The times stand in the spectrum, or once for the whole measurement.
   const auto timeOf = [&](std::string_view name) {
     pugi::xml_node n = child(chosen.spectrum, name);

@@ -11,21 +11,23 @@
 
 namespace spk::fmt {
 
+std::string_view takeLine(std::string_view& rest) {
+  std::size_t e = 0;
+  while (e < rest.size() && rest[e] != '\n' && rest[e] != '\r') ++e;
+  const std::string_view line = rest.substr(0, e);
+  if (e < rest.size() && rest[e] == '\r') {
+    ++e;
+    if (e < rest.size() && rest[e] == '\n') ++e;
+  } else if (e < rest.size()) {
+    ++e;
+  }
+  rest.remove_prefix(e);
+  return line;
+}
+
 std::vector<std::string_view> lines(std::string_view text) {
   std::vector<std::string_view> out;
-  std::size_t p = 0;
-  while (p < text.size()) {
-    std::size_t e = p;
-    while (e < text.size() && text[e] != '\n' && text[e] != '\r') ++e;
-    out.push_back(text.substr(p, e - p));
-    if (e < text.size() && text[e] == '\r') {
-      ++e;
-      if (e < text.size() && text[e] == '\n') ++e;
-    } else if (e < text.size()) {
-      ++e;
-    }
-    p = e;
-  }
+  while (!text.empty()) out.push_back(takeLine(text));
   return out;
 }
 

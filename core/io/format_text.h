@@ -14,6 +14,9 @@ namespace spk::fmt {
 
 // The lines of a text, without their line ends (CRLF, LF or a lone CR).
 std::vector<std::string_view> lines(std::string_view text);
+// The first line of rest, taken off it; for a reader that stops early and so
+// should not split the whole text first. Call only while rest is not empty.
+std::string_view takeLine(std::string_view& rest);
 std::string_view trim(std::string_view s);
 // Blank- or tab-separated words.
 std::vector<std::string_view> words(std::string_view s);

@@ -94,8 +94,7 @@ std::string csvText(const SpectrumForExport& s) {
   for (std::size_t k = 0; k < s.counts.size(); ++k) {
     if (s.calibration) {
       const double ch = static_cast<double>(k + 1);
-      const auto& c = *s.calibration;
-      out += exact(c.bb + c.aa * ch + c.cc * (ch * ch));
+      out += exact(s.calibration->energyOf(ch));
     } else {
       out += std::to_string(k);
     }

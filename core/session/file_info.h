@@ -6,11 +6,14 @@
 #include <optional>
 #include <string>
 
+#include "core/session/calibration.h"
+
 namespace spk {
 
 // E(ch) = bb + aa*ch + cc*ch^2 in program channels, keV.
 struct FileCalibration {
   double aa = 0, bb = 0, cc = 0;
+  double energyOf(double ch) const { return Calibration{aa, bb, cc}.energyOf(ch); }
 };
 
 struct SpectrumFileInfo {
