@@ -28,5 +28,8 @@ void setConfigFolder(std::string folder);
 // True when this user may create files in the folder (false for a folder that
 // is not there, read-only for the user, or on a read-only file system).
 bool folderWritable(const std::string& folder);
+// The name of this computer (as a report names where it was made); empty
+// when the system does not say.
+std::string hostName();
 
 }  // namespace spk::platform
