@@ -83,7 +83,13 @@ int indexNuclide(const std::string& name) {
 // that holds only the counts of the window being drawn.
 class FitPictures {
  public:
-  FitPictures() : s_(nullptr) { s_.spectrumCounts.assign(kMaxChannel + 1, 0); }
+  FitPictures() : s_(nullptr) {
+    s_.spectrumCounts.assign(kMaxChannel + 1, 0);
+    // About the fit window's plot on a screen: printed 8 cm wide, its
+    // labels stay readable.
+    s_.dialog1Axes.frame.width = 520;
+    s_.dialog1Axes.frame.height = 330;
+  }
 
   std::string draw(const JobSpectrumResult& sp, const JobLineResult& l, const std::string& id) {
     if (l.counts.empty() || l.fitLo < 0 || l.fitHi > kMaxChannel) return {};

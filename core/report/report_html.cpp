@@ -1,6 +1,7 @@
 // The job report as one HTML page: inline CSS and SVG only (no script, no
 // file or address outside it), laid out for A4 paper, one section function
 // per part of the page.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <sstream>
@@ -42,8 +43,16 @@ std::string fmtG(double v) { return fmt('g', 6, v); }
 
 // A value for reading: four significant figures, as the uncertainties are
 // given with two to three.
-std::string num(double v) { return fmt('g', 4, v); }
-std::string pm(double v, double u) { return num(v) + " ± " + fmt('g', 2, u); }
+std::string num(double v) {
+  return std::fabs(v) >= 1000 && std::fabs(v) < 1e12 ? fmt('f', 0, v) : fmt('g', 4, v);
+}
+// A value with its uncertainty: the uncertainty to two significant figures
+// and the value to the same decimal place (1286 ± 13, 0.1055 ± 0.0043).
+std::string pm(double v, double u) {
+  if (!(std::isfinite(u) && u > 0) || !std::isfinite(v)) return num(v) + " ± " + num(u);
+  const int decimals = std::clamp(1 - static_cast<int>(std::floor(std::log10(u))), 0, 12);
+  return fmt('f', decimals, v) + " ± " + fmt('f', decimals, u);
+}
 std::string percent(double f) { return fmt('f', 1, 100 * f) + " %"; }
 
 constexpr const char* kStyle = R"(<style>
@@ -144,7 +153,7 @@ void buildingSection(std::string& out, const JobReport& r) {
   for (const ReportSpectrum& s : r.spectra) any = any || !s.nuclides.empty();
   if (!any) return;
   out += "<h2>Nuclides and building-material indices</h2>\n<table id=\"building\">\n<tr><th "
-         "class=\"name\">Spectrum</th>";
+         "class=\"name\" style=\"width:22%\">Spectrum</th>";
   std::vector<std::string> names;
   for (const ReportSpectrum& s : r.spectra) {
     if (s.nuclides.empty()) continue;
@@ -159,8 +168,8 @@ void buildingSection(std::string& out, const JobReport& r) {
     for (const ReportNuclide& n : s.nuclides)
       out += n.valid ? "<td>" + pm(n.activity, n.activityUnc) + "</td>" : "<td>–</td>";
     if (s.hasBuilding && s.building.valid)
-      out += "<td>" + fmt('f', 3, s.building.index) + " ± " + fmt('g', 2, s.building.indexUnc) +
-             "</td><td>" + pm(s.building.raEq, s.building.raEqUnc) + "</td>";
+      out += "<td>" + pm(s.building.index, s.building.indexUnc) + "</td><td>" +
+             pm(s.building.raEq, s.building.raEqUnc) + "</td>";
     else
       out += "<td colspan=\"2\" class=\"name note\">" +
              esc(s.hasBuilding ? s.building.why : "needs Ra-226, Th-232 and K-40") + "</td>";
@@ -211,7 +220,9 @@ void lineBlock(std::string& out, const ReportSpectrum& s, const ReportLine& l) {
       if (!shares.empty()) shares += ", ";
       shares += std::string(b.component) + " " + percent(b.share);
     }
-    if (!shares.empty()) row("Variance shares", shares);
+    if (!shares.empty())
+      out += "<tr><td class=\"name\">Variance shares</td><td class=\"name\">" + shares +
+             "</td></tr>\n";
   }
   out += "</table>\n<div class=\"fit\">" + l.svg + "</div>\n</div>\n";
 }
