@@ -119,6 +119,7 @@ bool ResultFiles::create(const std::string& folder, std::string* failedPath, std
   close();
   fitresPath_ = folder + kFitresName;
   fresExcPath_ = folder + kFresExcName;
+  if (writeNothing_) return true;
   std::FILE* a = openKeeping(fitresPath_);
   if (!a) {
     *failedPath = fitresPath_;
@@ -152,7 +153,8 @@ void ResultFiles::close() {
   fitres_ = fresExc_ = nullptr;
 }
 
-bool ResultFiles::put(std::FILE* f, const std::string& row) {
+bool ResultFiles::put(std::FILE* f, const std::string& row) const {
+  if (writeNothing_) return true;
   if (!f) return false;
   if (std::fwrite(row.data(), 1, row.size(), f) != row.size()) return false;
   if (std::fputc('\n', f) == EOF) return false;

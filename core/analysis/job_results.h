@@ -48,6 +48,9 @@ class ResultFiles {
   // cannot be written leaves both as they were. On failure: the path and why.
   bool create(const std::string& folder, std::string* failedPath, std::string* why);
   void close();
+  // From now on nothing is opened or written, and every row counts as
+  // written: a job run again to check its numbers leaves its files alone.
+  void writeNothing() { writeNothing_ = true; }
 
   bool fitresHeader(std::int16_t count);
   bool fresExcHeader(const Session& s, bool selfAbsorption);
@@ -60,7 +63,8 @@ class ResultFiles {
   const std::string& fresExcPath() const { return fresExcPath_; }
 
  private:
-  static bool put(std::FILE* f, const std::string& row);
+  bool put(std::FILE* f, const std::string& row) const;
+  bool writeNothing_ = false;
   std::FILE* fitres_ = nullptr;
   std::FILE* fresExc_ = nullptr;
   std::string fitresPath_, fresExcPath_;
