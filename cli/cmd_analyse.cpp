@@ -10,12 +10,14 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "cli/cli.h"
 #include "core/analysis/job.h"
 #include "core/io/chooser.h"
+#include "core/report/report.h"
 #include "core/session/session.h"
 
 namespace spk::cli {
@@ -24,6 +26,7 @@ namespace {
 
 constexpr const char* kAnalyseUsage =
     "usage: spektrum-cli analyse JOB... [--type mca|spm|xds] [--quiet] [--jobs N]\n"
+    "       spektrum-cli analyse JOB --report REPORT.html [--alpha A] [--beta B]\n"
     "  Runs each analysis job file JOB (\"*.ana\") as confirming it in the file\n"
     "  chooser does: the spectra it names are read, calibrated and fitted, and\n"
     "  \"fitres.txt\" and \"fres_exc.txt\" are written in the job's folder. Every fit\n"
@@ -32,15 +35,28 @@ constexpr const char* kAnalyseUsage =
     "  as '[3/12] sample_07.mca: 5 lines fitted' (not with --quiet). With several\n"
     "  job files, N run at a time (default: the number of cores), and each line on\n"
     "  stderr starts with the job's name and ': '.\n"
-    "  Exit status: 0 every job ran to its end, 1 usage, 2 a job stopped on an error.\n";
+    "  --report writes the job's report, one HTML page with every line's activity,\n"
+    "  decision threshold, detection limit and fit, to REPORT.html (one job only);\n"
+    "  --alpha and --beta are the probabilities of the errors of the first and\n"
+    "  second kind for the characteristic limits, in (0, 0.5] (without them\n"
+    "  k = 1.645). A job that stops on an error writes no report.\n"
+    "  Exit status: 0 every job ran to its end, 1 usage, 2 a job stopped on an error\n"
+    "  or the report could not be written.\n";
 
 int usageError(const std::string& why) { return cli::usageError("analyse", kAnalyseUsage, why); }
 
 struct AnalyseArgs {
   std::vector<std::string> jobs;
-  Given type, jobCount;
+  Given type, jobCount, report, alpha, beta;
   bool quiet = false;
 };
+
+// A probability of --alpha or --beta: a whole number field in (0, 0.5].
+bool probability(const Given& g, double& p) {
+  const std::string& t = g.text;
+  const auto r = std::from_chars(t.data(), t.data() + t.size(), p);
+  return !t.empty() && r.ec == std::errc{} && r.ptr == t.data() + t.size() && p > 0 && p <= 0.5;
+}
 
 // Lines on stderr from several jobs at once stay whole.
 std::mutex& stderrLock() {
@@ -90,7 +106,8 @@ void reportDrift(JobUi& ui, const JobResult& result) {
 }
 
 // One job in a session of its own. True when it ran to its end.
-bool runOneJob(const std::string& job, int typePos, bool quiet, const std::string& prefix) {
+bool runOneJob(const std::string& job, int typePos, bool quiet, const std::string& prefix,
+               JobResult* out = nullptr) {
   JobUi ui(prefix);
   Session s(&ui);
   if (typePos >= 0) chooser::Combo1_Click(s, typePos);
@@ -128,7 +145,9 @@ bool runOneJob(const std::string& job, int typePos, bool quiet, const std::strin
     result = runJob(s, options);
   }
   reportDrift(ui, result);
-  return result.ok();
+  const bool ok = result.ok();
+  if (out) *out = std::move(result);
+  return ok;
 }
 
 int runAnalyse(const AnalyseArgs& a) {
@@ -148,6 +167,30 @@ int runAnalyse(const AnalyseArgs& a) {
     threads = n;
   }
   threads = std::min<unsigned>(threads, static_cast<unsigned>(a.jobs.size()));
+
+  ReportOptions report;
+  if (a.alpha && !probability(a.alpha, report.alpha))
+    return usageError("--alpha must be a probability above 0 and at most 0.5");
+  if (a.beta && !probability(a.beta, report.beta))
+    return usageError("--beta must be a probability above 0 and at most 0.5");
+  if ((a.alpha || a.beta) && !a.report) return usageError("--alpha and --beta need --report");
+  if (a.report) {
+    if (a.report.text.empty()) return usageError("--report needs a file name");
+    if (a.jobs.size() != 1) return usageError("--report takes one job file");
+    if (a.alpha) report.kAlpha = normalQuantile(report.alpha);
+    if (a.beta) report.kBeta = normalQuantile(report.beta);
+    JobResult result;
+    if (!runOneJob(a.jobs[0], typePos, a.quiet, "", &result)) {
+      printLine("spektrum-cli analyse: report not written: the job stopped on an error\n");
+      return kExitNotRead;
+    }
+    std::string why;
+    if (!writeReport(a.report.text, buildReport(result, report), &why)) {
+      printLine("spektrum-cli analyse: cannot write " + a.report.text + ": " + why + "\n");
+      return kExitNotRead;
+    }
+    return kExitOk;
+  }
 
   const bool named = a.jobs.size() > 1;
   std::vector<char> ok(a.jobs.size(), 0);
@@ -176,6 +219,9 @@ void addAnalyseCommand(CLI::App& app) {
   command->add_option("JOB", a->jobs);
   addValue(command, "--type", a->type);
   addValue(command, "--jobs", a->jobCount);
+  addValue(command, "--report", a->report);
+  addValue(command, "--alpha", a->alpha);
+  addValue(command, "--beta", a->beta);
   command->add_flag("--quiet", a->quiet);
 }
 

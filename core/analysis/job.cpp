@@ -16,6 +16,8 @@
 #include "core/fit/calibration.h"
 #include "core/fit/drivers.h"
 #include "core/fit/fit_plot.h"
+#include "core/fit/minimiser.h"
+#include "core/fit/uncertainty.h"
 #include "core/io/spectrum_import.h"
 #include "core/text/format.h"
 #include "core/text/rounding.h"
@@ -108,6 +110,7 @@ class JobRun {
   bool applyRecord(const JobRecord& r);
   bool spectrum(const JobRecord& r);
   void fitLines(JobSpectrumResult& sp);
+  void keepFitDetails(JobLineResult& l);
   bool writeRows(const JobSpectrumResult& sp);
   void fail(const std::string& message);
   void finish();
@@ -119,6 +122,9 @@ class JobRun {
   // Background rates and their uncertainties by line; they live for one job.
   std::array<float, kMaxJobLines + 1> bkgRate_{};
   std::array<double, kMaxJobLines + 1> bkgRateError_{};
+  std::array<double, kMaxJobLines + 1> bkgTime_{};
+  JobBudget budget_;
+  bool calibrationGiven_ = false;
   int spectrumIndex_ = 0;
 };
 
@@ -222,6 +228,7 @@ bool JobRun::applyRecord(const JobRecord& r) {
       s_.aa = r.aa;
       s_.bb = r.bb;
       s_.cc = r.cc;
+      calibrationGiven_ = true;
       return true;
     case JobRecord::Kind::Efficiencies:
       for (std::size_t i = 0; i < r.efficiencies.size(); ++i)
@@ -238,6 +245,15 @@ bool JobRun::applyRecord(const JobRecord& r) {
       return true;
     case JobRecord::Kind::Spectrum:
       return spectrum(r);
+    case JobRecord::Kind::Budget:
+      budget_ = {r.urelEfficiency, r.urelYield, r.urelMass, r.urelTime};
+      return true;
+    case JobRecord::Kind::Nuclide: {
+      JobNuclide n{r.nuclide, r.nuclideLines, {}};
+      for (int k : r.nuclideLines) n.energies.push_back(s_.lineEnergy[static_cast<std::size_t>(k)]);
+      res_.nuclides.push_back(std::move(n));
+      return true;
+    }
   }
   return true;
 }
@@ -253,6 +269,7 @@ bool JobRun::spectrum(const JobRecord& r) {
   sp.t = r.t;
   sp.m = r.m;
   sp.x = r.x;
+  sp.budget = budget_;
 
   if (r.hasX && s_.lineListForm == 1) {
     const int n = std::clamp<int>(s_.lineCount, 0, kMaxJobLines);
@@ -276,6 +293,8 @@ bool JobRun::spectrum(const JobRecord& r) {
 
   t0 = Clock::now();
   sp.calibrated = calibrateByMode(s_, r.mode);
+  if (sp.calibrated) calibrationGiven_ = false;
+  sp.calibrationGiven = calibrationGiven_;
   res_.timings.calibrate += secondsSince(t0);
   sp.aa = s_.aa;
   sp.bb = s_.bb;
@@ -294,6 +313,7 @@ bool JobRun::spectrum(const JobRecord& r) {
       const auto i = static_cast<std::size_t>(l.line);
       bkgRate_[i] = l.fitted ? static_cast<float>(l.netArea / r.t) : 0.0f;
       bkgRateError_[i] = l.fitted ? l.netAreaErr / r.t : 0.0;
+      bkgTime_[i] = r.t;
     }
   }
   for (JobLineResult& l : sp.lines) {
@@ -301,6 +321,7 @@ bool JobRun::spectrum(const JobRecord& r) {
     const auto i = static_cast<std::size_t>(l.line);
     l.bkgRate = bkgRate_[i];
     l.bkgRateErr = bkgRateError_[i];
+    l.bkgTime = bkgTime_[i];
     evaluateActivity(l, r.t, r.m);
   }
 
@@ -365,9 +386,43 @@ void JobRun::fitLines(JobSpectrumResult& sp) {
       l.sigmaKeV = rec[10];
       const double chd = rec[3];
       l.fittedEnergy = s_.energyOf(chd);
+      keepFitDetails(l);
     }
     sp.lines.push_back(l);
     if (s_.cancelFlag == 1) break;
+  }
+}
+
+// The fit as the report draws and judges it: the widened window, the
+// parameters, the background under the net-area region and the counts.
+void JobRun::keepFitDetails(JobLineResult& l) {
+  l.fitLo = s_.lastFit.lo;
+  l.fitHi = s_.lastFit.hi;
+  for (std::size_t k = 1; k <= 5; ++k) l.fitPar[k] = s_.fitPar[k];
+  l.converged = isConverged(s_.lastFit.status);
+  if (l.converged) {
+    l.continuum = netAreaOf(s_, s_.lastFit.status).background;
+  } else {
+    // No peak was found, so every count of the region where the line's net
+    // area would be taken (at its nominal channel and width) is continuum:
+    // the characteristic limits of an absent line rest on them.
+    const double E = l.energy;
+    const double c = Int(channelOfEnergy(s_, E));
+    const double sg = sigmaAt(s_, E) / (s_.aa + 2 * s_.cc * c);
+    const PeakRegion region = netAreaRegion(c, sg);
+    double n = 0;
+    if (std::isfinite(region.lo) && std::isfinite(region.hi) && region.hi - region.lo < kMaxFitPoints)
+      for (double ch = region.lo; ch <= region.hi; ++ch) n += s_.countAt(ch);
+    l.continuum = std::max(0.0, n);
+  }
+  const PeakUncertainty u = peakUncertaintyOf(s_, l.fitLo, l.fitHi);
+  if (u.valid) {
+    l.areaUnc = u.area;
+    l.centroidUnc = u.centroid;
+  }
+  if (l.fitHi >= l.fitLo && l.fitHi - l.fitLo < kMaxFitPoints) {
+    l.counts.reserve(static_cast<std::size_t>(l.fitHi - l.fitLo + 1));
+    for (int ch = l.fitLo; ch <= l.fitHi; ++ch) l.counts.push_back(s_.countAt(ch));
   }
 }
 

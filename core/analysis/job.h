@@ -7,6 +7,7 @@
 // The job is read whole before it runs (so its spectra can be counted), but
 // it runs as it reads: the records before a bad one are evaluated and written,
 // then the job stops and names the bad record.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -32,7 +33,7 @@ struct JobLineSpec {
 };
 
 struct JobRecord {
-  enum class Kind { Lines, Calibration, Efficiencies, Gain, Display, Spectrum };
+  enum class Kind { Lines, Calibration, Efficiencies, Gain, Display, Spectrum, Budget, Nuclide };
   Kind kind = Kind::Lines;
   std::string keyword;  // as written: "vonal", "ter", ...
   int line = 0;         // line of the job file where the keyword stands (1-based)
@@ -55,6 +56,26 @@ struct JobRecord {
   double m = 1;     // sample mass, g (1 for a background)
   double x = 0;     // self-absorption parameter (samples in the "vonal2" form)
   bool hasX = false;
+  // "bizonytalansag": relative standard uncertainties (fractions) of the
+  // efficiency, the emission probability, the mass and the measuring time,
+  // in force for the spectra after it. Only the job report uses them.
+  double urelEfficiency = 0, urelYield = 0, urelMass = 0, urelTime = 0;
+  // "nuklid": a nuclide's name and the lines (1-based numbers of the line
+  // list in force) whose activities give its activity concentration.
+  std::string nuclide;
+  std::vector<int> nuclideLines;
+};
+
+// The relative standard uncertainties a "bizonytalansag" record sets.
+struct JobBudget {
+  double efficiency = 0, yield = 0, mass = 0, time = 0;
+};
+
+// A nuclide and its lines, as a "nuklid" record names them.
+struct JobNuclide {
+  std::string name;
+  std::vector<int> lines;  // 1-based line numbers
+  std::vector<float> energies;  // the lines' energies when the record was read, keV
 };
 
 struct ParsedJob {
@@ -89,6 +110,15 @@ struct JobLineResult {
   double netRate = 0;                    // N/t - background rate
   double activity = 0, activityErr = 0;  // specific activity, Bq/kg
   int lo = 0, hi = 0;                    // window asked for (before the driver's widening)
+  // What the job report needs to judge and to draw the fit:
+  int fitLo = 0, fitHi = 0;             // the window the driver fitted (after widening)
+  std::array<double, 6> fitPar{};       // area, sigma, centroid, background slope, constant
+  bool converged = false;               // the fit converged (else: no peak, net area 0)
+  double continuum = 0;                 // background counts under the net-area region: the
+                                        // fitted line's, or all counts there without a peak
+  double bkgTime = 0;                   // live time of the background spectrum of bkgRate, s
+  double areaUnc = 0, centroidUnc = 0;  // counting-statistics uncertainties of the fit
+  std::vector<std::int32_t> counts;     // counts of channels fitLo..fitHi
 };
 
 // The net rate, activity and uncertainty of a fitted line from its net area
@@ -108,6 +138,8 @@ struct JobSpectrumResult {
   double aa = 1, bb = 0, cc = 0;  // calibration the lines were evaluated with
   float widthSlope = 0, widthConst = 0;
   bool reused = false;  // the spectrum in memory was used (same file as shown)
+  JobBudget budget;     // relative uncertainties in force ("bizonytalansag")
+  bool calibrationGiven = false;  // the calibration in force came from a "kalabc" record
   std::vector<JobLineResult> lines;
   // The drift guard's natural lines, fitted under the calibration above.
   std::vector<NaturalLine> naturalLines;
@@ -126,6 +158,7 @@ struct JobResult {
   bool selfAbsorption = false;
   int spectrumTotal = 0;  // spectrum records of the job (up to a bad record)
   std::vector<JobSpectrumResult> spectra;
+  std::vector<JobNuclide> nuclides;  // "nuklid" records, in order
   // Every spectrum after the first against the first (drift.h).
   std::vector<SpectrumDrift> drift;
   JobTimings timings;

@@ -99,6 +99,15 @@ class JobFields {
     return toInt16(v);
   }
 
+  // A relative standard uncertainty, as a fraction: 0 <= u < 1 (a 5 meant as
+  // 5 % is refused rather than read as 500 %).
+  double fraction(const std::string& what) {
+    const double v = number(what);
+    if (!(v >= 0 && v < 1))
+      throw BadRecord{what + " nem 0 és 1 közötti tört: " + generalFormat(v)};
+    return v;
+  }
+
   double positive(const std::string& what) {
     const double v = number(what);
     if (!(v > 0)) throw BadRecord{what + " nem pozitív: " + generalFormat(v)};
@@ -176,6 +185,27 @@ ParsedJob parseJob(std::string_view text, int lineCount, bool selfAbsorption) {
       } else if (r.keyword == "rajz") {
         r.kind = JobRecord::Kind::Display;
         r.d = f.int16("a rajzolási mód (d)");
+      } else if (r.keyword == "bizonytalansag") {
+        r.kind = JobRecord::Kind::Budget;
+        r.urelEfficiency = f.fraction("a hatásfok relatív bizonytalansága");
+        r.urelYield = f.fraction("a gyakoriság relatív bizonytalansága");
+        r.urelMass = f.fraction("a tömeg relatív bizonytalansága");
+        r.urelTime = f.fraction("a mérési idő relatív bizonytalansága");
+      } else if (r.keyword == "nuklid") {
+        r.kind = JobRecord::Kind::Nuclide;
+        r.nuclide = f.text("a nuklid neve");
+        if (r.nuclide.empty()) throw BadRecord{"a nuklid neve üres"};
+        const int n = f.int16("a nuklid vonalainak száma");
+        if (n < 1 || n > kMaxJobLines)
+          throw BadRecord{"a nuklid vonalainak száma 1 és " + std::to_string(kMaxJobLines) +
+                          " között lehet, itt " + generalFormat(n)};
+        for (int i = 1; i <= n; ++i) {
+          const int k = f.int16("a nuklid " + std::to_string(i) + ". vonalának sorszáma");
+          if (k < 1 || k > lineCount)
+            throw BadRecord{"a nuklid " + std::to_string(i) + ". vonala (" + generalFormat(k) +
+                            ") nincs a vonallistában (1.." + std::to_string(lineCount) + ")"};
+          r.nuclideLines.push_back(k);
+        }
       } else if (r.keyword == "ter" || r.keyword == "cster" || r.keyword == "hatter") {
         r.kind = JobRecord::Kind::Spectrum;
         r.background = r.keyword == "hatter";

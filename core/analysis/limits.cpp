@@ -90,7 +90,10 @@ NetRateInput netRateOf(const LineActivityInput& in) {
   n.subtractedVar = in.continuumVar < 0 ? in.continuumCounts : in.continuumVar;
   n.rate0 = in.backgroundRate;
   // Poisson counts n_0 = r_0 t_0 in the background spectrum: u^2(r_0) = n_0/t_0^2 = r_0/t_0.
-  n.rate0Var = in.backgroundRate > 0 ? in.backgroundRate / in.backgroundTime : 0;
+  // A peak fitted on a continuum knows a larger figure (net-area uncertainty / t_0).
+  n.rate0Var = in.backgroundRateVar >= 0  ? in.backgroundRateVar
+               : in.backgroundRate > 0 ? in.backgroundRate / in.backgroundTime
+                                       : 0;
   n.w = 1 / (in.efficiency * in.yield * in.mass);
   n.urelW = std::sqrt(in.urelEfficiency * in.urelEfficiency + in.urelYield * in.urelYield +
                       in.urelMass * in.urelMass);

@@ -81,6 +81,7 @@ struct LineActivityInput {
   double liveTime = 0;           // t, s
   double backgroundRate = 0;     // r_0, 1/s (0 without a background spectrum)
   double backgroundTime = 0;     // t_0, s (ignored when r_0 is 0)
+  double backgroundRateVar = -1; // u^2(r_0); negative: r_0/t_0 (Poisson peak counts)
   double efficiency = 0;         // eps
   double yield = 0;              // p
   double mass = 1;               // m, kg

@@ -188,6 +188,7 @@ NetArea netAreaOf(const Session& s, int status) {
   double background =
       (a.peakHi - a.peakLo + 1) * (2 * s.fitPar[5] + s.fitPar[4] * (a.peakHi + a.peakLo - 1)) / 2;
   if (background < 0) background = 0;
+  a.background = background;
   a.net = gross - background;
   // Negative counts exist only in damaged files; keep the error a number.
   a.err = std::sqrt(std::max(0.0, gross + background));

@@ -47,6 +47,7 @@ PeakRegion netAreaRegion(double centroid, double sigma);
 struct NetArea {
   double net = 0;
   double err = 0;
+  double background = 0;  // fitted background counts under the region
   double peakLo = 0, peakHi = 0;
 };
 NetArea netAreaOf(const Session& s, int status);

@@ -158,9 +158,9 @@ std::string framedSvg(const DisplayList& plot, const PlotAxes& axes, const SvgOp
   writeList(out, axes.list, Mapper(axes.list.scale(), 0, 0, f.width, f.height), o, fontSize);
   out += "</g>\n";
   const PixelRect& r = axes.plot;
-  out += "<clipPath id=\"plot\"><rect x=\"" + px(r.left) + "\" y=\"" + px(r.top) +
+  out += "<clipPath id=\"" + o.clipId + "\"><rect x=\"" + px(r.left) + "\" y=\"" + px(r.top) +
          "\" width=\"" + px(r.width) + "\" height=\"" + px(r.height) + "\"/></clipPath>\n";
-  out += "<g clip-path=\"url(#plot)\">\n";
+  out += "<g clip-path=\"url(#" + o.clipId + ")\">\n";
   const Mapper m(plot.scale(), r.left, r.top, r.width, r.height);
   writeList(out, plot, m, o, fontSize);
   writeMarkers(out, m, o, r.top, r.bottom());

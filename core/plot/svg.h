@@ -15,6 +15,9 @@ struct SvgOptions {
   Rgb background{255, 255, 255};  // the window colour
   Rgb foreground{0, 0, 0};        // the window-text colour, used by Colour::fore()
   std::vector<double> markers;    // x of vertical marker lines, drawn red over everything
+  // Id of the plot's clipping path: several pictures in one HTML page need
+  // ids of their own.
+  std::string clipId = "plot";
 };
 
 // The user coordinate system of the list is mapped onto the viewBox; runs of

@@ -157,12 +157,51 @@ TEST_F(CliAnalyse, UsageErrors) {
   const Case cases[] = {{"", "no job file given"},
                         {"x.ana --type abc", "--type must be mca, spm or xds"},
                         {"x.ana --jobs 0", "--jobs must be a whole number from 1 to 1024"},
-                        {"x.ana --jobs two", "--jobs must be a whole number from 1 to 1024"}};
+                        {"x.ana --jobs two", "--jobs must be a whole number from 1 to 1024"},
+                        {"x.ana --report r.html --alpha 0", "--alpha must be a probability above 0 and at most 0.5"},
+                        {"x.ana --report r.html --alpha 0.6", "--alpha must be a probability above 0 and at most 0.5"},
+                        {"x.ana --report r.html --beta 5%", "--beta must be a probability above 0 and at most 0.5"},
+                        {"x.ana --alpha 0.01", "--alpha and --beta need --report"},
+                        {"x.ana y.ana --report r.html", "--report takes one job file"}};
   for (const Case& c : cases) {
     const CliRun r = run(c.args);
     EXPECT_EQ(r.status, 1) << c.args;
     EXPECT_EQ(r.err.rfind("spektrum-cli analyse: " + c.why + "\n", 0), 0u) << r.err;
   }
+}
+
+TEST_F(CliAnalyse, ReportBesideTheUnchangedResultFiles) {
+  if (!fs::exists(kExamples / "soil.ana")) GTEST_SKIP() << "no example job";
+  const fs::path f = jobFolder("r");
+  const std::string job = "\"" + (f / "soil.ana").string() + "\"";
+  const fs::path report = f / "out" / "report.html";
+  fs::create_directories(report.parent_path());
+  const CliRun r = run(job + " --quiet --report \"" + report.string() + "\" --alpha 0.01");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(slurp(f / "fitres.txt"), expectedFitres("soil", f));
+  EXPECT_EQ(slurp(f / "fres_exc.txt"), slurp(kExpected / "soil.fres_exc.txt"));
+  const std::string html = slurp(report);
+  EXPECT_EQ(html.rfind("<!DOCTYPE html>", 0), 0u);
+  EXPECT_NE(html.find("alpha = 0.01\n"), std::string::npos);
+  EXPECT_NE(html.find("s4.l5.detectionLimit = "), std::string::npos);
+  EXPECT_NE(html.find("id=\"summary\""), std::string::npos);
+
+  // A job that stops writes no report and leaves the old one.
+  std::ofstream(f / "bad.ana") << "a\nb\nc\nvonal, 1, 0, 3641, 609.3, 0.02, 0.45\n"
+                                  "ter, nowhere.mca, 3, 3600, 500\n";
+  const CliRun bad = run("--quiet \"" + (f / "bad.ana").string() + "\" --report \"" +
+                         report.string() + "\"");
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.err.find("spektrum-cli analyse: report not written: the job stopped on an error\n"),
+            std::string::npos)
+      << bad.err;
+  EXPECT_EQ(slurp(report), html);
+  // A report that cannot be written is said, with status 2.
+  const CliRun unwritable =
+      run(job + " --quiet --report \"" + (f / "none" / "r.html").string() + "\"");
+  EXPECT_EQ(unwritable.status, 2);
+  EXPECT_NE(unwritable.err.find("spektrum-cli analyse: cannot write "), std::string::npos);
 }
 
 }  // namespace

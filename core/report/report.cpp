@@ -1,0 +1,328 @@
+// The job report's data: each spectrum and line of a JobResult with its
+// characteristic limits, uncertainty budget, nuclide concentrations and the
+// fit window's picture of every fit.
+#include "core/report/report.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "core/fit/fit_plot.h"
+#include "core/plot/svg.h"
+#include "core/session/session.h"
+
+namespace spk {
+
+double normalQuantile(double p) {
+  if (!(p > 0 && p <= 0.5)) return std::numeric_limits<double>::quiet_NaN();
+  // Solve Q(k) = p, Q(k) = erfc(k/sqrt 2)/2 the upper tail, by Newton's method
+  // from a start inside the tail; Q is convex there, so the steps never
+  // overshoot and a few dozen suffice down to p = 1e-300.
+  const double sqrt2 = std::sqrt(2.0), sqrt2pi = std::sqrt(2 * 3.14159265358979323846);
+  double k = 0;
+  for (int i = 0; i < 200; ++i) {
+    const double q = 0.5 * std::erfc(k / sqrt2);
+    const double density = std::exp(-0.5 * k * k) / sqrt2pi;
+    if (!(density > 0)) break;
+    const double step = (q - p) / density;
+    k += step;
+    if (std::fabs(step) <= 1e-15 * std::max(1.0, std::fabs(k))) break;
+  }
+  return k;
+}
+
+BuildingIndex buildingIndex(double cRa, double uRa, double cTh, double uTh, double cK, double uK) {
+  BuildingIndex b;
+  for (double v : {cRa, uRa, cTh, uTh, cK, uK}) {
+    if (!std::isfinite(v)) {
+      b.why = "a concentration is not a number";
+      return b;
+    }
+  }
+  // Reference levels 300, 200 and 3000 Bq/kg of the index; 370 Bq/kg of
+  // Ra-226 equal 259 of Th-232 and 4810 of K-40 in the radium equivalent
+  // (370/259 = 1.43, 370/4810 = 0.077).
+  b.index = cRa / 300 + cTh / 200 + cK / 3000;
+  b.indexUnc = std::sqrt(std::pow(uRa / 300, 2) + std::pow(uTh / 200, 2) + std::pow(uK / 3000, 2));
+  b.raEq = cRa + 1.43 * cTh + 0.077 * cK;
+  b.raEqUnc = std::sqrt(uRa * uRa + std::pow(1.43 * uTh, 2) + std::pow(0.077 * uK, 2));
+  b.valid = true;
+  return b;
+}
+
+namespace {
+
+std::string calibrationHow(const JobSpectrumResult& sp) {
+  static const char* const kModes[] = {"", "thorium-potassium", "uranium-thorium",
+                                       "uranium-thorium-potassium", "potassium and 511 keV",
+                                       "europium-152"};
+  const bool byMode = sp.mode >= 1 && sp.mode <= 5;
+  if (sp.calibrated)
+    return std::string("fitted from natural lines (mode ") + std::to_string(sp.mode) + ", " +
+           kModes[sp.mode] + ")";
+  std::string how = sp.calibrationGiven ? "given in the job (\"kalabc\")" : "kept from before";
+  if (byMode) how += "; the calibration by mode " + std::to_string(sp.mode) + " was not made";
+  return how;
+}
+
+// Which of the index's nuclides a name means: 0 Ra-226, 1 Th-232, 2 K-40, -1 none.
+int indexNuclide(const std::string& name) {
+  std::string n;
+  for (char c : name)
+    if (std::isalnum(static_cast<unsigned char>(c)))
+      n += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (n == "ra226") return 0;
+  if (n == "th232") return 1;
+  if (n == "k40") return 2;
+  return -1;
+}
+
+// Draws fits with the fit inspection window's own code, in a scratch session
+// that holds only the counts of the window being drawn.
+class FitPictures {
+ public:
+  FitPictures() : s_(nullptr) { s_.spectrumCounts.assign(kMaxChannel + 1, 0); }
+
+  std::string draw(const JobSpectrumResult& sp, const JobLineResult& l, const std::string& id) {
+    if (l.counts.empty() || l.fitLo < 0 || l.fitHi > kMaxChannel) return {};
+    s_.aa = sp.aa;
+    s_.bb = sp.bb;
+    s_.cc = sp.cc;
+    for (std::size_t k = 1; k <= 5; ++k) s_.fitPar[k] = l.fitPar[k];
+    for (std::size_t i = 0; i < l.counts.size(); ++i)
+      s_.spectrumCounts[static_cast<std::size_t>(l.fitLo) + i] = l.counts[i];
+    dialog1::rajzpic1(s_, l.fitLo, l.fitHi, 1.0, s_.spectrumCounts.data());
+    for (std::size_t i = 0; i < l.counts.size(); ++i)
+      s_.spectrumCounts[static_cast<std::size_t>(l.fitLo) + i] = 0;
+    SvgOptions o;
+    o.clipId = id;
+    std::string svg = dialog1Svg(s_, o);
+    // Inside HTML the picture needs no XML declaration.
+    if (svg.rfind("<?xml", 0) == 0) svg.erase(0, svg.find('\n') + 1);
+    return svg;
+  }
+
+ private:
+  Session s_;
+};
+
+ReportLine lineOf(const JobSpectrumResult& sp, const JobLineResult& l, const ReportOptions& o) {
+  ReportLine r;
+  r.line = l.line;
+  r.energy = l.energy;
+  r.fitted = l.fitted;
+  if (!l.fitted) return r;
+  r.channel = l.channel;
+  r.centroidUnc = l.centroidUnc;
+  r.fittedEnergy = l.fittedEnergy;
+  r.sigmaKeV = l.sigmaKeV;
+  r.netArea = l.netArea;
+  r.netAreaUnc = l.netAreaErr;
+  r.areaUnc = l.areaUnc;
+  r.continuum = l.continuum;
+  r.efficiency = l.efficiency;
+  r.yield = l.yield;
+  r.bkgRate = l.bkgRate;
+  r.bkgRateUnc = l.bkgRateErr;
+  r.activity = l.activity;
+  r.activityUnc = l.activityErr;
+  r.converged = l.converged;
+  if (sp.background) return r;
+
+  // Characteristic limits of the specific activity (ISO 11929-1:2019, see
+  // core/analysis/limits.h): the continuum under the peak is the fitted
+  // background line over the net-area region; the background spectrum's
+  // rate of the line carries the uncertainty of its own net area.
+  LineActivityInput in;
+  in.netCounts = l.netArea;
+  in.continuumCounts = l.continuum;
+  in.liveTime = sp.t;
+  in.backgroundRate = std::max(0.0f, l.bkgRate);
+  in.backgroundTime = l.bkgTime;
+  in.backgroundRateVar = in.backgroundRate > 0 ? l.bkgRateErr * l.bkgRateErr : 0;
+  in.efficiency = l.efficiency;
+  in.yield = l.yield;
+  in.mass = sp.m / 1000;  // grams to kg: limits in Bq/kg
+  in.urelEfficiency = sp.budget.efficiency;
+  in.urelYield = sp.budget.yield;
+  in.urelMass = sp.budget.mass;
+  r.limits = lineActivityLimits(in, o.kAlpha, o.kBeta);
+  if (!r.limits.valid) return r;
+  r.activity = r.limits.value;
+
+  // The budget: y = w (n_n/t - r_0), w = 1/(eps p m). Each input's variance
+  // contribution (sensitivity times its uncertainty, squared); they add up
+  // to the combined variance, the inputs taken as independent.
+  const NetRateInput n = netRateOf(in);
+  const double w = n.w, t = sp.t, y = r.limits.value;
+  const double gross = std::max(n.grossCounts, 0.0);
+  r.budget = {
+      {"counting", w * w * (gross + n.subtractedVar) / (t * t), 0},
+      {"background", w * w * n.rate0Var, 0},
+      {"efficiency", std::pow(y * sp.budget.efficiency, 2), 0},
+      {"yield", std::pow(y * sp.budget.yield, 2), 0},
+      {"mass", std::pow(y * sp.budget.mass, 2), 0},
+      // dy/dt = -w n_n/t^2, u(t) = urel(t) t.
+      {"time", std::pow(w * l.netArea / t * sp.budget.time, 2), 0},
+  };
+  double total = 0;
+  for (const BudgetShare& b : r.budget) total += b.variance;
+  for (BudgetShare& b : r.budget) b.share = total > 0 ? b.variance / total : 0;
+  r.activityUnc = std::sqrt(total);
+  return r;
+}
+
+void addNuclides(ReportSpectrum& rs, const std::vector<JobNuclide>& nuclides) {
+  std::array<const ReportNuclide*, 3> forIndex{};
+  for (const JobNuclide& n : nuclides) {
+    ReportNuclide rn;
+    rn.name = n.name;
+    rn.lines = n.lines;
+    double sumW = 0, sumWA = 0;
+    for (int k : n.lines) {
+      for (const ReportLine& l : rs.lines) {
+        if (l.line != k || !l.fitted || !(l.activityUnc > 0) || !std::isfinite(l.activity)) continue;
+        const double wgt = 1 / (l.activityUnc * l.activityUnc);
+        sumW += wgt;
+        sumWA += wgt * l.activity;
+        ++rn.used;
+      }
+    }
+    if (sumW > 0) {
+      rn.valid = true;
+      rn.activity = sumWA / sumW;
+      rn.activityUnc = 1 / std::sqrt(sumW);
+    }
+    rs.nuclides.push_back(rn);
+  }
+  for (const ReportNuclide& rn : rs.nuclides) {
+    const int k = indexNuclide(rn.name);
+    if (k >= 0 && !forIndex[static_cast<std::size_t>(k)])
+      forIndex[static_cast<std::size_t>(k)] = &rn;
+  }
+  if (!forIndex[0] || !forIndex[1] || !forIndex[2]) return;
+  rs.hasBuilding = true;
+  for (const ReportNuclide* n : forIndex) {
+    if (!n->valid) {
+      rs.building.why = n->name + " has no line with a result";
+      return;
+    }
+  }
+  rs.building = buildingIndex(forIndex[0]->activity, forIndex[0]->activityUnc,
+                              forIndex[1]->activity, forIndex[1]->activityUnc,
+                              forIndex[2]->activity, forIndex[2]->activityUnc);
+}
+
+}  // namespace
+
+JobReport buildReport(const JobResult& result, const ReportOptions& options) {
+  JobReport rep;
+  rep.jobPath = result.jobPath;
+  rep.options = options;
+  switch (result.end) {
+    case JobResult::End::Completed: rep.outcome = "completed"; break;
+    case JobResult::End::Cancelled: rep.outcome = "cancelled"; break;
+    case JobResult::End::Failed: rep.outcome = "stopped: " + result.error; break;
+  }
+  FitPictures pictures;
+  int index = 0;
+  for (const JobSpectrumResult& sp : result.spectra) {
+    ++index;
+    ReportSpectrum rs;
+    rs.file = sp.file;
+    rs.keyword = sp.keyword;
+    rs.background = sp.background;
+    rs.liveTime = sp.t;
+    rs.massGrams = sp.m;
+    rs.aa = sp.aa;
+    rs.bb = sp.bb;
+    rs.cc = sp.cc;
+    rs.mode = sp.mode;
+    rs.calibrationHow = calibrationHow(sp);
+    rs.budget = sp.budget;
+    for (const JobLineResult& l : sp.lines) {
+      ReportLine rl = lineOf(sp, l, options);
+      if (l.fitted)
+        rl.svg = pictures.draw(sp, l, "fit-s" + std::to_string(index) + "-l" + std::to_string(l.line));
+      rs.lines.push_back(std::move(rl));
+      const bool known = std::any_of(rep.columns.begin(), rep.columns.end(),
+                                     [&](const auto& c) { return c.first == l.line; });
+      if (!known) rep.columns.emplace_back(l.line, l.energy);
+    }
+    if (!sp.background) addNuclides(rs, result.nuclides);
+    rep.spectra.push_back(std::move(rs));
+  }
+  std::sort(rep.columns.begin(), rep.columns.end());
+  return rep;
+}
+
+namespace {
+// A nuclide's name as part of a key: letters, digits and single hyphens, so
+// that a key never holds a blank, an "=" or the "--" that ends the comment.
+std::string keyPart(const std::string& name) {
+  std::string k;
+  for (char c : name) {
+    const bool word = std::isalnum(static_cast<unsigned char>(c)) != 0;
+    if (word) k += c;
+    else if (!k.empty() && k.back() != '-') k += '-';
+  }
+  while (!k.empty() && k.back() == '-') k.pop_back();
+  return k.empty() ? "x" : k;
+}
+}  // namespace
+
+std::vector<std::pair<std::string, double>> JobReport::numbers() const {
+  std::vector<std::pair<std::string, double>> out;
+  out.emplace_back("alpha", options.alpha);
+  out.emplace_back("beta", options.beta);
+  out.emplace_back("kAlpha", options.kAlpha);
+  out.emplace_back("kBeta", options.kBeta);
+  int si = 0;
+  for (const ReportSpectrum& s : spectra) {
+    const std::string sk = "s" + std::to_string(++si) + ".";
+    out.emplace_back(sk + "liveTime", s.liveTime);
+    out.emplace_back(sk + "mass", s.massGrams);
+    out.emplace_back(sk + "aa", s.aa);
+    out.emplace_back(sk + "bb", s.bb);
+    out.emplace_back(sk + "cc", s.cc);
+    for (const ReportLine& l : s.lines) {
+      if (!l.fitted) continue;
+      const std::string lk = sk + "l" + std::to_string(l.line) + ".";
+      out.emplace_back(lk + "centroid", l.channel);
+      out.emplace_back(lk + "centroidUnc", l.centroidUnc);
+      out.emplace_back(lk + "energy", l.fittedEnergy);
+      out.emplace_back(lk + "sigmaKeV", l.sigmaKeV);
+      out.emplace_back(lk + "netArea", l.netArea);
+      out.emplace_back(lk + "netAreaUnc", l.netAreaUnc);
+      out.emplace_back(lk + "continuum", l.continuum);
+      if (s.background) {
+        out.emplace_back(lk + "netRate", l.netArea / s.liveTime);
+        out.emplace_back(lk + "netRateUnc", l.netAreaUnc / s.liveTime);
+        continue;
+      }
+      out.emplace_back(lk + "activity", l.activity);
+      out.emplace_back(lk + "activityUnc", l.activityUnc);
+      if (l.limits.valid) {
+        out.emplace_back(lk + "decisionThreshold", l.limits.decisionThreshold);
+        if (l.limits.detectionLimitExists)
+          out.emplace_back(lk + "detectionLimit", l.limits.detectionLimit);
+      }
+    }
+    for (const ReportNuclide& n : s.nuclides) {
+      if (!n.valid) continue;
+      out.emplace_back(sk + "nuclide." + keyPart(n.name) + ".activity", n.activity);
+      out.emplace_back(sk + "nuclide." + keyPart(n.name) + ".activityUnc", n.activityUnc);
+    }
+    if (s.hasBuilding && s.building.valid) {
+      out.emplace_back(sk + "index", s.building.index);
+      out.emplace_back(sk + "indexUnc", s.building.indexUnc);
+      out.emplace_back(sk + "raEq", s.building.raEq);
+      out.emplace_back(sk + "raEqUnc", s.building.raEqUnc);
+    }
+  }
+  return out;
+}
+
+}  // namespace spk

@@ -1,0 +1,300 @@
+// The job report as one HTML page: inline CSS and SVG only (no script, no
+// file or address outside it), laid out for A4 paper, one section function
+// per part of the page.
+#include <charconv>
+#include <cmath>
+#include <sstream>
+#include <system_error>
+
+#include "core/report/report.h"
+#include "core/session/files.h"
+
+namespace spk {
+
+namespace {
+
+std::string esc(const std::string& s) {
+  std::string out;
+  out.reserve(s.size());
+  for (char c : s) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+// Numbers are written without the C library's locale (a window program runs
+// under the user's, whose decimal mark may be a comma): 'g' as %g, 'f' as %f.
+std::string fmt(char style, int precision, double v) {
+  if (!std::isfinite(v)) return std::isnan(v) ? "–" : (v > 0 ? "∞" : "−∞");
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v,
+                               style == 'f' ? std::chars_format::fixed : std::chars_format::general,
+                               precision);
+  return std::string(buf, r.ptr);
+}
+std::string fmtG(double v) { return fmt('g', 6, v); }
+
+// A value for reading: four significant figures, as the uncertainties are
+// given with two to three.
+std::string num(double v) { return fmt('g', 4, v); }
+std::string pm(double v, double u) { return num(v) + " ± " + fmt('g', 2, u); }
+std::string percent(double f) { return fmt('f', 1, 100 * f) + " %"; }
+
+constexpr const char* kStyle = R"(<style>
+@page { size: A4; margin: 15mm 12mm; }
+* { box-sizing: border-box; }
+body { font-family: "DejaVu Sans", Verdana, Arial, sans-serif; font-size: 9.5pt; color: #000;
+       max-width: 186mm; margin: 0 auto; }
+h1 { font-size: 15pt; margin: 0 0 4pt 0; }
+h2 { font-size: 12pt; margin: 10pt 0 4pt 0; border-bottom: 1px solid #888; }
+h3 { font-size: 10pt; margin: 8pt 0 3pt 0; }
+table { border-collapse: collapse; width: 100%; table-layout: fixed; margin: 3pt 0 6pt 0; }
+th, td { border: 1px solid #aaa; padding: 1.5pt 3pt; text-align: right; overflow-wrap: anywhere;
+         vertical-align: top; }
+th { background: #eee; }
+td.name, th.name { text-align: left; }
+.below { color: #555; font-style: italic; }
+.flag { color: #a00; font-weight: bold; }
+.meta td { text-align: left; }
+.meta td:first-child { width: 30%; background: #f6f6f6; }
+section.spectrum { break-before: page; }
+.line { break-inside: avoid; display: flex; gap: 6pt; margin: 4pt 0; }
+.line table { width: 58%; }
+.line .fit { width: 42%; }
+.line svg { width: 100%; height: auto; border: 1px solid #ccc; }
+.note { color: #333; font-size: 8.5pt; }
+</style>
+)";
+
+void headerSection(std::string& out, const JobReport& r) {
+  out += "<h1>Analysis report</h1>\n<table class=\"meta\">\n";
+  out += "<tr><td>Job file</td><td>" + esc(r.jobPath) + "</td></tr>\n";
+  out += "<tr><td>Job</td><td>" + esc(r.outcome) + "</td></tr>\n";
+  out += "<tr><td>Characteristic limits</td><td>ISO 11929-1:2019, α = " +
+         fmtG(r.options.alpha) + " (k = " + fmt('f', 4, r.options.kAlpha) + "), β = " +
+         fmtG(r.options.beta) + " (k = " + fmt('f', 4, r.options.kBeta) + ")</td></tr>\n";
+  out += "</table>\n";
+}
+
+void provenanceSection(std::string& out, const JobReport& r) {
+  if (r.provenance.empty()) return;
+  out += "<h2>Provenance</h2>\n<table class=\"meta\" id=\"provenance\">\n";
+  for (const ProvenanceRow& p : r.provenance)
+    out += "<tr><td>" + esc(p.label) + "</td><td>" + esc(p.value) + "</td></tr>\n";
+  out += "</table>\n";
+}
+
+void driftSection(std::string& out, const JobReport& r) {
+  if (r.drift.empty()) return;
+  out += "<h2>Calibration drift</h2>\n<table id=\"drift\">\n"
+         "<tr><th>Spectrum</th><th>Line (keV)</th><th class=\"name\">Finding</th></tr>\n";
+  for (const DriftFlag& d : r.drift) {
+    const std::string file =
+        d.spectrum >= 1 && d.spectrum <= static_cast<int>(r.spectra.size())
+            ? r.spectra[static_cast<std::size_t>(d.spectrum - 1)].file
+            : std::to_string(d.spectrum);
+    out += "<tr><td class=\"name\">" + esc(file) + "</td><td>" + fmt('f', 1, d.energy) +
+           "</td><td class=\"name flag\">" + esc(d.what) + "</td></tr>\n";
+  }
+  out += "</table>\n";
+}
+
+const ReportLine* lineNumbered(const ReportSpectrum& s, int line) {
+  for (const ReportLine& l : s.lines)
+    if (l.line == line) return &l;
+  return nullptr;
+}
+
+// A summary cell: activity ± u, or "< detection limit" with its value.
+std::string summaryCell(const ReportSpectrum& s, const ReportLine* l) {
+  if (!l || !l->fitted) return "<td>–</td>";
+  if (s.background) return "<td>" + pm(l->netArea / s.liveTime, l->netAreaUnc / s.liveTime) + " /s</td>";
+  if (l->belowThreshold()) {
+    const std::string dl =
+        l->limits.detectionLimitExists ? " (" + num(l->limits.detectionLimit) + ")" : "";
+    return "<td class=\"below\">&lt; detection limit" + dl + "</td>";
+  }
+  return "<td>" + pm(l->activity, l->activityUnc) + "</td>";
+}
+
+void summarySection(std::string& out, const JobReport& r) {
+  out += "<h2>Summary: activity concentration (Bq/kg)</h2>\n<table id=\"summary\">\n<tr><th "
+         "class=\"name\" style=\"width:22%\">Spectrum</th>";
+  for (const auto& c : r.columns) out += "<th>" + fmt('f', 1, c.second) + " keV</th>";
+  out += "</tr>\n";
+  for (const ReportSpectrum& s : r.spectra) {
+    out += "<tr><td class=\"name\">" + esc(s.file) + (s.background ? " (background, rate)" : "") +
+           "</td>";
+    for (const auto& c : r.columns) out += summaryCell(s, lineNumbered(s, c.first));
+    out += "</tr>\n";
+  }
+  out += "</table>\n<p class=\"note\">A line whose result does not exceed its decision threshold "
+         "is shown as &lt; detection limit, with the detection limit in brackets. Background "
+         "spectra show their net count rates.</p>\n";
+}
+
+void buildingSection(std::string& out, const JobReport& r) {
+  bool any = false;
+  for (const ReportSpectrum& s : r.spectra) any = any || !s.nuclides.empty();
+  if (!any) return;
+  out += "<h2>Nuclides and building-material indices</h2>\n<table id=\"building\">\n<tr><th "
+         "class=\"name\">Spectrum</th>";
+  std::vector<std::string> names;
+  for (const ReportSpectrum& s : r.spectra) {
+    if (s.nuclides.empty()) continue;
+    for (const ReportNuclide& n : s.nuclides) names.push_back(n.name);
+    break;
+  }
+  for (const std::string& n : names) out += "<th>" + esc(n) + " (Bq/kg)</th>";
+  out += "<th>Index I</th><th>Ra<sub>eq</sub> (Bq/kg)</th></tr>\n";
+  for (const ReportSpectrum& s : r.spectra) {
+    if (s.background) continue;
+    out += "<tr><td class=\"name\">" + esc(s.file) + "</td>";
+    for (const ReportNuclide& n : s.nuclides)
+      out += n.valid ? "<td>" + pm(n.activity, n.activityUnc) + "</td>" : "<td>–</td>";
+    if (s.hasBuilding && s.building.valid)
+      out += "<td>" + fmt('f', 3, s.building.index) + " ± " + fmt('g', 2, s.building.indexUnc) +
+             "</td><td>" + pm(s.building.raEq, s.building.raEqUnc) + "</td>";
+    else
+      out += "<td colspan=\"2\" class=\"name note\">" +
+             esc(s.hasBuilding ? s.building.why : "needs Ra-226, Th-232 and K-40") + "</td>";
+    out += "</tr>\n";
+  }
+  out += "</table>\n<p class=\"note\">A nuclide's concentration is the mean of its lines' "
+         "activities weighted by 1/u² (u the combined standard uncertainty of each line). "
+         "I = C<sub>Ra</sub>/300 + C<sub>Th</sub>/200 + C<sub>K</sub>/3000; Ra<sub>eq</sub> = "
+         "C<sub>Ra</sub> + 1.43 C<sub>Th</sub> + 0.077 C<sub>K</sub>; uncertainties combine the "
+         "nuclides as independent.</p>\n";
+}
+
+void lineBlock(std::string& out, const ReportSpectrum& s, const ReportLine& l) {
+  out += "<div class=\"line\">\n<table>\n<tr><th class=\"name\" colspan=\"2\">Line " +
+         std::to_string(l.line) + ": " + fmt('f', 1, l.energy) + " keV</th></tr>\n";
+  auto row = [&](const std::string& k, const std::string& v) {
+    out += "<tr><td class=\"name\">" + k + "</td><td>" + v + "</td></tr>\n";
+  };
+  if (!l.fitted) {
+    row("Result", "no result");
+    out += "</table>\n</div>\n";
+    return;
+  }
+  if (!l.converged)
+    row("Fit", "<span class=\"below\">did not converge: no peak; the continuum is every count "
+               "of the line's region</span>");
+  row("Centroid (channel)", pm(l.channel, l.centroidUnc));
+  row("Energy; σ (keV)", fmt('f', 2, l.fittedEnergy) + "; " + fmt('f', 3, l.sigmaKeV));
+  row("Net area (counts)", pm(l.netArea, l.netAreaUnc));
+  row("Continuum under the peak", num(l.continuum));
+  row("Efficiency; yield", num(l.efficiency) + "; " + num(l.yield));
+  if (l.bkgRate != 0) row("Background rate (1/s)", pm(l.bkgRate, l.bkgRateUnc));
+  if (s.background) {
+    row("Net rate (1/s)", pm(l.netArea / s.liveTime, l.netAreaUnc / s.liveTime));
+  } else {
+    row("Activity (Bq/kg)", (l.belowThreshold() ? "<span class=\"below\">" : "<span>") +
+                                pm(l.activity, l.activityUnc) + "</span>");
+    if (l.limits.valid) {
+      row("Decision threshold (Bq/kg)", num(l.limits.decisionThreshold));
+      row("Detection limit (Bq/kg)",
+          l.limits.detectionLimitExists ? num(l.limits.detectionLimit) : "does not exist");
+    } else {
+      row("Characteristic limits", esc(l.limits.why));
+    }
+    std::string shares;
+    for (const BudgetShare& b : l.budget) {
+      if (b.variance <= 0) continue;
+      if (!shares.empty()) shares += ", ";
+      shares += std::string(b.component) + " " + percent(b.share);
+    }
+    if (!shares.empty()) row("Variance shares", shares);
+  }
+  out += "</table>\n<div class=\"fit\">" + l.svg + "</div>\n</div>\n";
+}
+
+void spectrumSection(std::string& out, const ReportSpectrum& s, int index) {
+  out += "<section class=\"spectrum\" id=\"s" + std::to_string(index) + "\">\n<h2>" +
+         std::to_string(index) + ". " + esc(s.file) + (s.background ? " (background)" : "") +
+         "</h2>\n<table class=\"meta\">\n";
+  auto row = [&](const std::string& k, const std::string& v) {
+    out += "<tr><td>" + k + "</td><td>" + v + "</td></tr>\n";
+  };
+  row("Record", "\"" + esc(s.keyword) + "\"");
+  row("Live time", fmtG(s.liveTime) + " s");
+  if (!s.background) row("Mass", fmtG(s.massGrams) + " g");
+  row("Calibration", "E = " + fmt('g', 6, s.bb) + " + " + fmt('g', 6, s.aa) + "·ch + " +
+                         fmt('g', 6, s.cc) + "·ch² keV (aa = " + fmt('g', 6, s.aa) + ", bb = " +
+                         fmt('g', 6, s.bb) + ", cc = " + fmt('g', 6, s.cc) + ")");
+  row("Calibration obtained", esc(s.calibrationHow));
+  const JobBudget& b = s.budget;
+  if (!s.background && (b.efficiency > 0 || b.yield > 0 || b.mass > 0 || b.time > 0))
+    row("Relative uncertainties", "efficiency " + percent(b.efficiency) + ", yield " +
+                                      percent(b.yield) + ", mass " + percent(b.mass) + ", time " +
+                                      percent(b.time));
+  out += "</table>\n";
+  for (const ReportLine& l : s.lines) lineBlock(out, s, l);
+  out += "</section>\n";
+}
+
+void numbersBlock(std::string& out, const JobReport& r) {
+  out += "<!-- spektrum-numbers\n";
+  char buf[64];
+  for (const auto& [key, value] : r.numbers()) {
+    const auto end = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 17);
+    out += key + " = " + std::string(buf, end.ptr) + "\n";
+  }
+  out += "-->\n";
+}
+
+}  // namespace
+
+std::string reportHtml(const JobReport& r) {
+  std::string out;
+  out.reserve(4096 + r.spectra.size() * 40000);
+  out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>Analysis "
+         "report: " +
+         esc(r.jobPath) + "</title>\n";
+  out += kStyle;
+  out += "</head>\n<body>\n";
+  numbersBlock(out, r);
+  headerSection(out, r);
+  provenanceSection(out, r);
+  driftSection(out, r);
+  summarySection(out, r);
+  buildingSection(out, r);
+  int i = 0;
+  for (const ReportSpectrum& s : r.spectra) spectrumSection(out, s, ++i);
+  out += "</body>\n</html>\n";
+  return out;
+}
+
+bool writeReport(const std::string& path, const JobReport& report, std::string* why) {
+  return replaceFile(path, reportHtml(report), why);
+}
+
+std::vector<std::pair<std::string, double>> readReportNumbers(const std::string& html) {
+  std::vector<std::pair<std::string, double>> out;
+  const std::string open = "<!-- spektrum-numbers\n";
+  const std::size_t from = html.find(open);
+  if (from == std::string::npos) return out;
+  const std::size_t to = html.find("-->", from);
+  std::istringstream in(html.substr(from + open.size(), to == std::string::npos ? std::string::npos
+                                                                                 : to - from - open.size()));
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::size_t eq = line.find(" = ");
+    if (eq == std::string::npos) continue;
+    const std::string value = line.substr(eq + 3);
+    double v = 0;
+    const auto got = std::from_chars(value.data(), value.data() + value.size(), v);
+    if (got.ec != std::errc{}) continue;
+    out.emplace_back(line.substr(0, eq), v);
+  }
+  return out;
+}
+
+}  // namespace spk

@@ -1,0 +1,334 @@
+// The job report: characteristic limits of each line from the fitted
+// continuum, the uncertainty budget and its keywords, nuclides and the
+// building-material indices, the numbers block read back exactly, the
+// pictures, and a report written whole or not at all.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/analysis/job.h"
+#include "core/fit/drivers.h"
+#include "core/report/report.h"
+#include "support/fake_ui.h"
+
+namespace spk {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct Peak {
+  double channel, sigma, area;
+};
+
+// An Amptek text spectrum: a flat floor and Gaussian peaks, whole counts.
+std::string mcaText(int values, double floor, const std::vector<Peak>& peaks) {
+  std::string t = "<<PMCA SPECTRUM>>\nTAG - test\n<<DATA>>\n";
+  for (int ch = 1; ch <= values; ++ch) {
+    double v = floor;
+    for (const Peak& p : peaks) {
+      const double z = (ch - p.channel) / p.sigma;
+      v += p.area * std::exp(-0.5 * z * z) / (2.50662827 * p.sigma);
+    }
+    t += std::to_string(std::lround(v)) + "\n";
+  }
+  return t + "<<END>>\n";
+}
+
+const char* const kHead = "job\nnotes\nthird line\n";
+// 0.5 keV per channel: 300 keV at channel 600, 661.7 at 1323.4, 1000 at 2000.
+const std::string kLines3 =
+    "vonal, 3, 0, 4000, 300, 0.05, 0.8, 661.7, 0.02, 0.85, 1000, 0.01, 0.5\n";
+
+class ReportTest : public ::testing::Test {
+ protected:
+  ReportTest() : s(&ui) {
+    std::random_device rd;
+    dir = fs::temp_directory_path() / ("spk_report_" + std::to_string(rd()) + std::to_string(rd()));
+    fs::create_directories(dir);
+    s.widthSlope = 0.0f;
+    s.widthConst = 2.0f;
+    // The sample has lines at 300 and 1000 keV, none at 661.7; the
+    // background a weak 300 keV line.
+    write("a.mca", mcaText(2600, 40, {{600, 4, 20000}, {2000, 4, 3000}}));
+    write("bg.mca", mcaText(2600, 10, {{600, 4, 500}}));
+  }
+  ~ReportTest() override {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  void write(const std::string& name, const std::string& text) {
+    std::ofstream(dir / name, std::ios::binary) << text;
+  }
+  JobResult run(const std::string& records) {
+    write("job.ana", std::string(kHead) + records);
+    s.jobFolder = dir.string() + "/";
+    s.jobFileName = "job.ana";
+    return runJob(s);
+  }
+
+  test::FakeUi ui;
+  Session s;
+  fs::path dir;
+};
+
+const std::string kJob = kLines3 +
+                         "kalabc, 0.5, 0, 0\n"
+                         "hatter, bg.mca, 0, 20000\n"
+                         "ter, a.mca, 0, 1000, 500\n";
+
+TEST_F(ReportTest, LimitsComeFromTheFittedContinuumAndTheBackgroundRate) {
+  const JobResult r = run(kJob);
+  ASSERT_EQ(r.end, JobResult::End::Completed) << r.error;
+  const JobReport rep = buildReport(r);
+  ASSERT_EQ(rep.spectra.size(), 2u);
+  const ReportSpectrum& a = rep.spectra[1];
+  const JobSpectrumResult& ja = r.spectra[1];
+  ASSERT_EQ(a.lines.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    const JobLineResult& jl = ja.lines[i];
+    const ReportLine& l = a.lines[i];
+    ASSERT_TRUE(l.fitted) << i;
+    // The continuum is the fitted line b0 + b1 x integrated over the
+    // net-area region (peakLo - 1 .. peakHi): the value at each channel's middle.
+    // Without a peak (661.7 keV) the fit does not converge, and the continuum
+    // is every count of the region at the line's channel (1323) and width
+    // (4 channels): the floor of 40 counts a channel.
+    const bool absent = i == 1;
+    EXPECT_EQ(jl.converged, !absent) << i;
+    const PeakRegion region =
+        absent ? netAreaRegion(1323, 4) : netAreaRegion(jl.fitPar[3], jl.fitPar[2]);
+    double integral = 0;
+    for (double ch = region.lo; ch <= region.hi; ++ch)
+      integral += absent ? 40 : jl.fitPar[5] + jl.fitPar[4] * (ch - 0.5);
+    EXPECT_NEAR(l.continuum, std::max(0.0, integral), 1e-6 * std::max(1.0, integral)) << i;
+    ASSERT_TRUE(l.limits.valid) << l.limits.why;
+    // The estimate is the result files' activity.
+    EXPECT_NEAR(l.activity, jl.activity, 1e-5 * std::max(1.0, std::fabs(jl.activity))) << i;
+    EXPECT_GT(l.limits.detectionLimit, l.limits.decisionThreshold);
+  }
+  // The background's 300 keV rate is subtracted, with the background's time.
+  EXPECT_GT(ja.lines[0].bkgRate, 0.0f);
+  EXPECT_DOUBLE_EQ(ja.lines[0].bkgTime, 20000);
+  // 300 and 1000 keV are there, 661.7 keV is not.
+  EXPECT_FALSE(a.lines[0].belowThreshold());
+  EXPECT_TRUE(a.lines[1].belowThreshold());
+  EXPECT_FALSE(a.lines[2].belowThreshold());
+
+  const std::string html = reportHtml(rep);
+  EXPECT_NE(html.find("&lt; detection limit (" ), std::string::npos);
+  // Each fit drawn once, each picture with its own clipping path.
+  std::size_t svgs = 0;
+  for (std::size_t at = 0; (at = html.find("<svg", at)) != std::string::npos; ++at) ++svgs;
+  EXPECT_EQ(svgs, 6u);
+  EXPECT_NE(html.find("id=\"fit-s2-l3\""), std::string::npos);
+  EXPECT_NE(html.find("url(#fit-s2-l3)"), std::string::npos);
+  EXPECT_EQ(html.find("<?xml"), std::string::npos);
+  EXPECT_EQ(html.find("<script"), std::string::npos);
+  EXPECT_NE(html.find("@page { size: A4"), std::string::npos);
+}
+
+TEST_F(ReportTest, DecisionThresholdScalesWithKAndTheDetectionLimitMovesWithBeta) {
+  const JobResult r = run(kJob);
+  ASSERT_TRUE(r.ok());
+  const JobReport base = buildReport(r);
+  ReportOptions o;
+  o.alpha = 0.01;
+  o.kAlpha = normalQuantile(0.01);
+  o.beta = 0.2;
+  o.kBeta = normalQuantile(0.2);
+  const JobReport other = buildReport(r, o);
+  for (std::size_t i = 0; i < 3; ++i) {
+    const CharacteristicLimits& a = base.spectra[1].lines[i].limits;
+    const CharacteristicLimits& b = other.spectra[1].lines[i].limits;
+    // y* = k u~(0), and u~(0) does not depend on k.
+    EXPECT_NEAR(b.decisionThreshold / a.decisionThreshold, o.kAlpha / kDefaultK, 1e-12);
+    // A detection limit of a larger beta lies closer to the threshold.
+    EXPECT_LT(b.detectionLimit - b.decisionThreshold, a.detectionLimit - a.decisionThreshold);
+  }
+}
+
+TEST(NormalQuantile, InvertsTheUpperTailAndRefusesImpossibleProbabilities) {
+  for (double p : {0.5, 0.2, 0.05, 0.025, 0.01, 1e-4, 1e-12}) {
+    const double k = normalQuantile(p);
+    EXPECT_NEAR(0.5 * std::erfc(k / std::sqrt(2.0)) / p, 1.0, 1e-12) << p;
+  }
+  EXPECT_DOUBLE_EQ(normalQuantile(0.5), 0.0);
+  // The tabulated 1.645 of alpha = 0.05 is this quantile rounded.
+  EXPECT_NEAR(normalQuantile(0.05), kDefaultK, 5e-4);
+  for (double p : {0.0, -0.1, 0.51, 1.0, std::nan("")}) EXPECT_TRUE(std::isnan(normalQuantile(p))) << p;
+}
+
+TEST_F(ReportTest, BudgetSharesAddUpAndTheKeywordsLeaveTheResultFilesAlone) {
+  // The header row counts the previous job's lines: run the plain job twice
+  // so that both runs compared follow a three-line job.
+  ASSERT_TRUE(run(kJob).ok());
+  ASSERT_TRUE(run(kJob).ok());
+  const std::string fitres = slurp(dir / "fitres.txt"), fresExc = slurp(dir / "fres_exc.txt");
+  const std::string withBudget = kLines3 +
+                                 "kalabc, 0.5, 0, 0\n"
+                                 "nuklid, Ra-226, 2, 1, 3\n"
+                                 "hatter, bg.mca, 0, 20000\n"
+                                 "bizonytalansag, 0.05, 0.02, 0.01, 0.005\n"
+                                 "ter, a.mca, 0, 1000, 500\n";
+  const JobResult r = run(withBudget);
+  ASSERT_TRUE(r.ok()) << r.error;
+  EXPECT_EQ(slurp(dir / "fitres.txt"), fitres);
+  EXPECT_EQ(slurp(dir / "fres_exc.txt"), fresExc);
+
+  const JobReport rep = buildReport(r);
+  // The background came before the record: no budget there.
+  EXPECT_EQ(r.spectra[0].budget.efficiency, 0);
+  const ReportLine& l = rep.spectra[1].lines[0];
+  ASSERT_EQ(l.budget.size(), 6u);
+  double total = 0, shares = 0;
+  for (const BudgetShare& b : l.budget) {
+    total += b.variance;
+    shares += b.share;
+  }
+  EXPECT_NEAR(shares, 1.0, 1e-12);
+  EXPECT_NEAR(std::sqrt(total), l.activityUnc, 1e-9 * l.activityUnc);
+  // Relative uncertainty components: (y urel)^2.
+  EXPECT_NEAR(l.budget[2].variance, std::pow(l.activity * 0.05, 2), 1e-9 * l.budget[2].variance);
+  EXPECT_NEAR(l.budget[3].variance, std::pow(l.activity * 0.02, 2), 1e-9 * l.budget[3].variance);
+  // Counting and background are those of the result files' uncertainty.
+  const JobLineResult& jl = r.spectra[1].lines[0];
+  EXPECT_NEAR(std::sqrt(l.budget[0].variance + l.budget[1].variance), jl.activityErr,
+              1e-5 * jl.activityErr);
+  EXPECT_GT(l.activityUnc, jl.activityErr);
+  // efficiency, yield and mass widen the detection limit, not the threshold.
+  const JobReport plain = buildReport(run(kJob));
+  EXPECT_NEAR(plain.spectra[1].lines[1].limits.decisionThreshold,
+              rep.spectra[1].lines[1].limits.decisionThreshold, 1e-9);
+  EXPECT_GT(rep.spectra[1].lines[1].limits.detectionLimit,
+            plain.spectra[1].lines[1].limits.detectionLimit);
+}
+
+TEST_F(ReportTest, NuclideIsTheInverseVarianceMeanOfItsLinesAndGivesTheIndex) {
+  const JobResult r = run(kJob +
+                          "nuklid, Ra-226, 2, 1, 3\n"
+                          "nuklid, Th-232, 1, 3\n"
+                          "nuklid, K-40, 1, 1\n"
+                          "ter, a.mca, 0, 1000, 500\n");
+  ASSERT_TRUE(r.ok()) << r.error;
+  const JobReport rep = buildReport(r);
+  // The nuclides are the job's: every sample spectrum has them.
+  ASSERT_EQ(rep.spectra.size(), 3u);
+  const ReportSpectrum& a = rep.spectra[2];
+  ASSERT_EQ(a.nuclides.size(), 3u);
+  const ReportLine& l1 = a.lines[0];
+  const ReportLine& l3 = a.lines[2];
+  const double w1 = 1 / (l1.activityUnc * l1.activityUnc), w3 = 1 / (l3.activityUnc * l3.activityUnc);
+  EXPECT_EQ(a.nuclides[0].used, 2);
+  EXPECT_NEAR(a.nuclides[0].activity, (w1 * l1.activity + w3 * l3.activity) / (w1 + w3),
+              1e-9 * l1.activity);
+  EXPECT_NEAR(a.nuclides[0].activityUnc, 1 / std::sqrt(w1 + w3), 1e-12);
+  ASSERT_TRUE(a.hasBuilding);
+  ASSERT_TRUE(a.building.valid) << a.building.why;
+  const BuildingIndex want =
+      buildingIndex(a.nuclides[0].activity, a.nuclides[0].activityUnc, l3.activity,
+                    l3.activityUnc, l1.activity, l1.activityUnc);
+  EXPECT_DOUBLE_EQ(a.building.index, want.index);
+  EXPECT_DOUBLE_EQ(a.building.raEqUnc, want.raEqUnc);
+  const std::string html = reportHtml(rep);
+  EXPECT_NE(html.find("id=\"building\""), std::string::npos);
+  EXPECT_NE(html.find("s3.nuclide.Ra-226.activity = "), std::string::npos);
+  EXPECT_NE(html.find("s3.index = "), std::string::npos);
+}
+
+TEST(BuildingIndex, HandComputedCase) {
+  // C_Ra = 30 ± 3, C_Th = 40 ± 4, C_K = 600 ± 30 Bq/kg:
+  // I = 30/300 + 40/200 + 600/3000 = 0.1 + 0.2 + 0.2 = 0.5,
+  // u(I) = sqrt(0.01^2 + 0.02^2 + 0.01^2) = sqrt(0.0006) = 0.024495;
+  // Ra_eq = 30 + 1.43*40 + 0.077*600 = 30 + 57.2 + 46.2 = 133.4,
+  // u = sqrt(3^2 + 5.72^2 + 2.31^2) = sqrt(9 + 32.7184 + 5.3361) = sqrt(47.0545) = 6.85963.
+  const BuildingIndex b = buildingIndex(30, 3, 40, 4, 600, 30);
+  ASSERT_TRUE(b.valid);
+  EXPECT_NEAR(b.index, 0.5, 1e-12);
+  EXPECT_NEAR(b.indexUnc, 0.024495, 1e-6);
+  EXPECT_NEAR(b.raEq, 133.4, 1e-9);
+  EXPECT_NEAR(b.raEqUnc, 6.85963, 1e-5);
+  EXPECT_FALSE(buildingIndex(30, 3, std::nan(""), 4, 600, 30).valid);
+}
+
+TEST(JobKeywords, BadBudgetAndNuclideRecordsAreRefusedWithTheirReason) {
+  struct Case {
+    const char* records;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"bizonytalansag, 5, 0, 0, 0\n", "nem 0 és 1 közötti tört: 5"},
+      {"bizonytalansag, 0.1, -0.01, 0, 0\n", "nem 0 és 1 közötti tört: -0.01"},
+      {"bizonytalansag, 0.1, 0.1\n", "hiányzik"},
+      {"nuklid, Ra-226, 0\n", "1 és 100 között"},
+      {"nuklid, Ra-226, 2, 1, 4\n", "(4) nincs a vonallistában (1..3)"},
+      {"nuklid, K-40, 1, x\n", "nem szám"},
+  };
+  for (const Case& c : cases) {
+    const ParsedJob j = parseJob(std::string(kHead) + kLines3 + c.records, 0, false);
+    EXPECT_FALSE(j.ok) << c.records;
+    EXPECT_EQ(j.errorLine, 5) << c.records;
+    EXPECT_NE(j.error.find(c.why), std::string::npos) << c.records << ": " << j.error;
+  }
+  const ParsedJob good = parseJob(std::string(kHead) + kLines3 +
+                                      "bizonytalansag, 0.05, 0, 0.001, 0\nnuklid, \"Th 232\", 2, 3, 2\n",
+                                  0, false);
+  ASSERT_TRUE(good.ok) << good.error;
+  ASSERT_EQ(good.records.size(), 3u);
+  EXPECT_DOUBLE_EQ(good.records[1].urelEfficiency, 0.05);
+  EXPECT_DOUBLE_EQ(good.records[1].urelMass, 0.001);
+  EXPECT_EQ(good.records[2].nuclide, "Th 232");
+  EXPECT_EQ(good.records[2].nuclideLines, (std::vector<int>{3, 2}));
+}
+
+TEST_F(ReportTest, NumbersBlockReadsBackEveryNumberExactly) {
+  const JobReport rep = buildReport(run(kJob + "nuklid, \"a--b = c\", 1, 1\nter, a.mca, 0, 1000, 500\n"));
+  const auto numbers = rep.numbers();
+  const auto back = readReportNumbers(reportHtml(rep));
+  ASSERT_EQ(back.size(), numbers.size());
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    EXPECT_EQ(back[i].first, numbers[i].first);
+    EXPECT_EQ(back[i].second, numbers[i].second) << numbers[i].first;
+  }
+  // A name that could end the comment or split a key is made safe.
+  bool named = false;
+  for (const auto& [key, value] : numbers) named = named || key == "s3.nuclide.a-b-c.activity";
+  EXPECT_TRUE(named);
+  EXPECT_TRUE(readReportNumbers("<html>no block</html>").empty());
+}
+
+TEST_F(ReportTest, AFailedWriteLeavesTheOldReport) {
+  const JobReport rep = buildReport(run(kJob));
+  const fs::path path = dir / "r.html";
+  write("r.html", "old report");
+  // A folder in the way of the temporary file's rename, and a missing folder.
+  fs::create_directories(dir / "sub" / "x.html");
+  std::string why;
+  EXPECT_FALSE(writeReport((dir / "sub" / "x.html").string(), rep, &why));
+  EXPECT_FALSE(why.empty());
+  EXPECT_FALSE(writeReport((dir / "none" / "r.html").string(), rep, &why));
+  EXPECT_EQ(slurp(path), "old report");
+  ASSERT_TRUE(writeReport(path.string(), rep, &why)) << why;
+  EXPECT_EQ(slurp(path), reportHtml(rep));
+  // Nothing but the report is left beside it.
+  int files = 0;
+  for (const auto& e : fs::directory_iterator(dir)) files += e.path().extension() == ".html" ? 1 : 0;
+  EXPECT_EQ(files, 1);
+  for (const auto& e : fs::directory_iterator(dir))
+    EXPECT_EQ(e.path().filename().string().find("r.html."), std::string::npos) << e.path();
+}
+
+}  // namespace
+}  // namespace spk
