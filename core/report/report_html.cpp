@@ -139,7 +139,7 @@ void driftSection(std::string& out, const JobReport& r) {
          "(centroid in channels with its standard uncertainty, width σ) and their change against the "
          "first spectrum. A line is flagged when its centroid moved by more than " +
          fmt('g', 3, kDriftShiftLimit) + " combined standard uncertainties or its width changed by "
-         "more than " + percent(kDriftWidthLimit) + ".</p>\n";
+         "more than " + fmt('g', 3, 100 * kDriftWidthLimit) + " %.</p>\n";
   out += r.drift.empty() ? "<p>No line drifted.</p>\n"
                          : "<p class=\"flag\">" + std::to_string(r.drift.size()) +
                                (r.drift.size() == 1 ? " flag" : " flags") + " (marked below).</p>\n";
