@@ -58,6 +58,32 @@ void BM_PaintSpectrum(benchmark::State& state) {
 }
 BENCHMARK(BM_PaintSpectrum)->Unit(benchmark::kMillisecond);
 
+// Recording and painting on the log scale, each alone: the low-count scatter
+// spans many more pixels there than on the linear scale.
+void BM_RecordSpectrumLog(benchmark::State& state) {
+  auto s = fullSession();
+  s->logScale = true;
+  for (auto _ : state) {
+    spk::form1::rajzolfgv(*s);
+    benchmark::DoNotOptimize(s->picture1.ops().data());
+  }
+}
+BENCHMARK(BM_RecordSpectrumLog)->Unit(benchmark::kMillisecond);
+
+void BM_PaintSpectrumLog(benchmark::State& state) {
+  auto s = fullSession();
+  s->logScale = true;
+  spk::form1::rajzolfgv(*s);
+  QImage img(1600, 900, QImage::Format_RGB32);
+  for (auto _ : state) {
+    QPainter p(&img);
+    spk::gui::paintDisplayList(p, s->picture1, QRectF(0, 0, 1600, 900), kColours);
+    p.end();
+    benchmark::DoNotOptimize(img.constBits());
+  }
+}
+BENCHMARK(BM_PaintSpectrumLog)->Unit(benchmark::kMillisecond);
+
 // For comparison: the same recording as one polyline of every point.
 void BM_PaintEveryPoint(benchmark::State& state) {
   auto s = fullSession();
@@ -81,8 +107,8 @@ BENCHMARK(BM_PaintEveryPoint)->Unit(benchmark::kMillisecond);
 // The plot inside its axes, as the main window paints it: the recording with
 // the axes drawn for the frame, then the axes over the whole image and the
 // plot into the rectangle they leave (the axes themselves are drawn again
-// only when the scale changes; BM_DrawAxes times that). The log scale takes a
-// logarithm per channel on top.
+// only when the scale changes; BM_DrawAxes times that). The log scale puts
+// each channel at the logarithm of its count on top.
 void recordAndPaintFramed(benchmark::State& state, bool log) {
   auto s = fullSession();
   s->logScale = log;

@@ -161,6 +161,7 @@ void FitDialog::syncFromModel() {
     it.value()->setVisible(st.visible);
   }
 
+  dialog1::drawAxes(s_);  // the language of the captions may have changed
   plot_->refresh();
   // New result texts may be wider than the old ones: settle the layout now,
   // so the window grows before it is next painted and no label is cut off.

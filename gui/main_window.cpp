@@ -498,6 +498,9 @@ bool MainWindow::savePicture(const QString& path) {
 
 void MainWindow::chooseLanguage(int lang) {
   run([lang](Session& s) { form1::applyLanguage(s, lang); });
+  // The fit window's axes speak the language too; one not built yet takes
+  // it when it is.
+  if (fitDialog_) fitDialog_->syncFromModel();
 }
 
 void MainWindow::run(const std::function<void(Session&)>& handler) {

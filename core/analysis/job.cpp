@@ -113,6 +113,8 @@ class JobRun {
   void keepFitDetails(JobLineResult& l);
   bool writeRows(const JobSpectrumResult& sp);
   void fail(const std::string& message);
+  // A result file that took no record: which one and why.
+  void failedWrite();
   void finish();
 
   Session& s_;
@@ -134,8 +136,11 @@ void JobRun::fail(const std::string& message) {
   s_.ui().message(message, Buttons::Ok);
 }
 
+void JobRun::failedWrite() {
+  fail("az eredményfájl írása nem sikerült: " + files_.failedPath() + ": " + files_.why());
+}
+
 void JobRun::finish() {
-  files_.close();
   std::vector<DriftInput> natural;
   for (const JobSpectrumResult& sp : res_.spectra) natural.push_back({sp.file, sp.naturalLines});
   res_.drift = compareDrift(natural);
@@ -177,7 +182,7 @@ JobResult JobRun::run() {
   }
   // The header counts the lines of the previous job, plus one.
   if (!files_.fitresHeader(static_cast<std::int16_t>(s_.lineCount + 1))) {
-    fail("az eredményfájl írása nem sikerült: " + files_.fitresPath());
+    failedWrite();
     finish();
     return res_;
   }
@@ -219,7 +224,7 @@ bool JobRun::applyRecord(const JobRecord& r) {
       s_.lineListForm = r.selfAbsorption ? 1 : 0;
       res_.selfAbsorption = r.selfAbsorption;
       if (!files_.fresExcHeader(s_, r.selfAbsorption)) {
-        fail("az eredményfájl írása nem sikerült: " + files_.fresExcPath());
+        failedWrite();
         return false;
       }
       return true;
@@ -332,7 +337,7 @@ bool JobRun::spectrum(const JobRecord& r) {
   clearFitResults(s_);
   res_.spectra.push_back(std::move(sp));
   if (!written) {
-    fail("az eredményfájl írása nem sikerült: " + files_.fitresPath());
+    failedWrite();
     return false;
   }
   if (opt_.onSpectrum) opt_.onSpectrum(res_.spectra.back(), spectrumIndex_, res_.spectrumTotal);
@@ -427,18 +432,7 @@ void JobRun::keepFitDetails(JobLineResult& l) {
 }
 
 bool JobRun::writeRows(const JobSpectrumResult& sp) {
-  if (!files_.spectrumRow(s_.jobFolder + sp.file)) return false;
-  FresExcRow exc(sp.file, s_.numberMarks);
-  for (const JobLineResult& l : sp.lines) {
-    if (l.fitted) {
-      if (!files_.resultRow(l, s_.lineListForm == 1, s_.numberMarks)) return false;
-      exc.cells(l.activity, l.activityErr);
-    } else {
-      if (!files_.noResultRow(l.line)) return false;
-      exc.emptyCells();
-    }
-  }
-  return files_.fresExcRow(exc);
+  return files_.spectrumRows(s_.jobFolder, sp, s_.lineListForm == 1, s_.numberMarks);
 }
 
 }  // namespace

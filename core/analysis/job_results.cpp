@@ -1,8 +1,11 @@
 #include "core/analysis/job_results.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 
+#include "core/session/files.h"
 #include "core/text/format.h"
 
 #if defined(__unix__) || defined(__APPLE__)
@@ -116,9 +119,10 @@ std::string fresExcHeaderText(const Session& s, bool selfAbsorption) {
 }
 
 bool ResultFiles::create(const std::string& folder, std::string* failedPath, std::string* why) {
-  close();
   fitresPath_ = folder + kFitresName;
   fresExcPath_ = folder + kFresExcName;
+  failedPath_.clear();
+  why_.clear();
   if (writeNothing_) return true;
   std::FILE* a = openKeeping(fitresPath_);
   if (!a) {
@@ -134,47 +138,60 @@ bool ResultFiles::create(const std::string& folder, std::string* failedPath, std
     *why = whyOf(e);
     return false;
   }
-  if (!empty(a) || !empty(b)) {
-    const int e = errno;
-    std::fclose(a);
-    std::fclose(b);
+  const bool emptied = empty(a) && empty(b);
+  const int e = errno;
+  // The records are appended by name from now on, each in one write.
+  std::fclose(a);
+  std::fclose(b);
+  if (!emptied) {
     *failedPath = fitresPath_;
     *why = whyOf(e);
     return false;
   }
-  fitres_ = a;
-  fresExc_ = b;
   return true;
 }
 
-void ResultFiles::close() {
-  if (fitres_) std::fclose(fitres_);
-  if (fresExc_) std::fclose(fresExc_);
-  fitres_ = fresExc_ = nullptr;
-}
-
-bool ResultFiles::put(std::FILE* f, const std::string& row) const {
+bool ResultFiles::append(const std::string& path, const std::string& rows) {
   if (writeNothing_) return true;
-  if (!f) return false;
-  if (std::fwrite(row.data(), 1, row.size(), f) != row.size()) return false;
-  if (std::fputc('\n', f) == EOF) return false;
-  return std::fflush(f) == 0;
+  std::string why;
+  if (appendRecord(path, rows, &why)) return true;
+  failedPath_ = path;
+  why_ = why;
+  return false;
 }
 
-bool ResultFiles::fitresHeader(std::int16_t count) { return put(fitres_, fitresHeaderText(count)); }
+bool ResultFiles::fitresHeader(std::int16_t count) {
+  return append(fitresPath_, fitresHeaderText(count) + '\n');
+}
 
 bool ResultFiles::fresExcHeader(const Session& s, bool selfAbsorption) {
-  return put(fresExc_, fresExcHeaderText(s, selfAbsorption));
+  return append(fresExcPath_, fresExcHeaderText(s, selfAbsorption) + '\n');
 }
 
-bool ResultFiles::spectrumRow(const std::string& path) { return put(fitres_, path); }
-
-bool ResultFiles::resultRow(const JobLineResult& l, bool selfAbsorption, const NumberMarks& marks) {
-  return put(fitres_, fitresResultText(l, selfAbsorption, marks));
+bool ResultFiles::spectrumRows(const std::string& folder, const JobSpectrumResult& sp,
+                               bool selfAbsorption, const NumberMarks& marks) {
+  std::string fitres = folder + sp.file + '\n';
+  FresExcRow exc(sp.file, marks);
+  for (const JobLineResult& l : sp.lines) {
+    if (l.fitted) {
+      fitres += fitresResultText(l, selfAbsorption, marks);
+      exc.cells(l.activity, l.activityErr);
+    } else {
+      fitres += fitresNoResultText(l.line);
+      exc.emptyCells();
+    }
+    fitres += '\n';
+  }
+  // A spectrum is in both files or in neither: when its row cannot join
+  // "fres_exc.txt", its rows leave "fitres.txt" again.
+  if (writeNothing_) return true;
+  std::error_code ec;
+  const std::uintmax_t before = std::filesystem::file_size(fitresPath_, ec);
+  const bool sized = !ec;
+  if (!append(fitresPath_, fitres)) return false;
+  if (append(fresExcPath_, exc.line().str() + '\n')) return true;
+  if (sized) std::filesystem::resize_file(fitresPath_, before, ec);
+  return false;
 }
-
-bool ResultFiles::noResultRow(int line) { return put(fitres_, fitresNoResultText(line)); }
-
-bool ResultFiles::fresExcRow(const FresExcRow& row) { return put(fresExc_, row.line().str()); }
 
 }  // namespace spk

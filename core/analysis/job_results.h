@@ -1,10 +1,11 @@
 #pragma once
 // The two result files of an analysis job, "fitres.txt" and "fres_exc.txt",
-// written row by row with print zones and number patterns; every row is
-// flushed as soon as it is complete, so a job stopped half-way leaves every
-// finished spectrum on disk.
+// written with print zones and number patterns. Each header and each
+// spectrum's rows reach a file as one record, on disk as soon as the
+// spectrum is done, so a job stopped half-way leaves every finished spectrum
+// there; a write that fails leaves the file as it was before that record,
+// never half a row.
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "core/analysis/job.h"
@@ -41,33 +42,35 @@ class ResultFiles {
   ResultFiles() = default;
   ResultFiles(const ResultFiles&) = delete;
   ResultFiles& operator=(const ResultFiles&) = delete;
-  ~ResultFiles() { close(); }
 
   // Creates (empties) both files in folder (which ends in its separator).
   // Both are opened before either is emptied, so a folder where one of them
   // cannot be written leaves both as they were. On failure: the path and why.
   bool create(const std::string& folder, std::string* failedPath, std::string* why);
-  void close();
-  // From now on nothing is opened or written, and every row counts as
+  // From now on nothing is opened or written, and every record counts as
   // written: a job run again to check its numbers leaves its files alone.
   void writeNothing() { writeNothing_ = true; }
 
+  // Each appends one record; false when it did not reach its file whole
+  // (the file is then as it was before it), with failedPath() and why().
   bool fitresHeader(std::int16_t count);
   bool fresExcHeader(const Session& s, bool selfAbsorption);
-  bool spectrumRow(const std::string& path);
-  bool resultRow(const JobLineResult& l, bool selfAbsorption, const NumberMarks& marks);
-  bool noResultRow(int line);
-  bool fresExcRow(const FresExcRow& row);
+  // The rows of one spectrum: its path (folder + file as the job names it)
+  // and a row per line in "fitres.txt", its row in "fres_exc.txt"; on a
+  // failure the spectrum is in neither file.
+  bool spectrumRows(const std::string& folder, const JobSpectrumResult& sp, bool selfAbsorption,
+                    const NumberMarks& marks);
 
   const std::string& fitresPath() const { return fitresPath_; }
   const std::string& fresExcPath() const { return fresExcPath_; }
+  const std::string& failedPath() const { return failedPath_; }
+  const std::string& why() const { return why_; }
 
  private:
-  bool put(std::FILE* f, const std::string& row) const;
-  bool writeNothing_ = false;
-  std::FILE* fitres_ = nullptr;
-  std::FILE* fresExc_ = nullptr;
+  bool append(const std::string& path, const std::string& rows);
   std::string fitresPath_, fresExcPath_;
+  std::string failedPath_, why_;
+  bool writeNothing_ = false;
 };
 
 }  // namespace spk

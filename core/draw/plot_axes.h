@@ -32,6 +32,7 @@ struct AxesKey {
   bool logY = false;
   double aa = 1, bb = 0, cc = 0;
   std::string decimalMark = ".";
+  std::string channelCaption, energyCaption, countsCaption;  // the language's words
   bool operator==(const AxesKey&) const = default;
 };
 

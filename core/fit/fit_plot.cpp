@@ -76,6 +76,7 @@ void drawAxes(Session& s) {
   in.scale = s.dialog1Picture.scale();
   in.energy = {s.aa, s.bb, s.cc};
   in.decimalMark = s.numberMarks.decimal;
+  in.captions = axisCaptionsOf(s.langIndex);
   if (!axes::upToDate(s.dialog1Axes, in)) axes::draw(s.dialog1Axes, in);
 }
 

@@ -22,7 +22,8 @@ void ensureCreated(Session& s);
 void rajzpic1(Session& s, int x11, int x22, double yysc, const std::int32_t* y1);
 
 // The axes around the window's plot (channels, energy when calibrated,
-// counts) for its current coordinate system, into dialog1Axes.
+// counts) for its current coordinate system, captioned in the window's
+// language, into dialog1Axes.
 void drawAxes(Session& s);
 
 // What the result labels show for one fit.

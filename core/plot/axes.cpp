@@ -192,7 +192,9 @@ class Occupied {
 
 namespace {
 AxesKey keyOf(const PlotAxes& axes, const AxesInput& in) {
-  return {axes.frame, in.scale, in.logY, in.energy.aa, in.energy.bb, in.energy.cc, in.decimalMark};
+  return {axes.frame,         in.scale,          in.logY,        in.energy.aa,
+          in.energy.bb,       in.energy.cc,      in.decimalMark, in.captions.channel,
+          in.captions.energy, in.captions.counts};
 }
 }  // namespace
 
@@ -212,6 +214,9 @@ void draw(PlotAxes& axes, const AxesInput& in) {
   };
   const AxesFrame& f = axes.frame;
   DisplayList& d = axes.list;
+  const std::string& channelCaption = in.captions.channel;
+  const std::string& energyCaption = in.captions.energy;
+  const std::string& countsCaption = in.captions.counts;
   const double W = std::max(f.width, 1.0), H = std::max(f.height, 1.0);
   const double cw = std::max(f.charWidth, 1.0), lh = std::max(f.lineHeight, 1.0);
   const double tick = std::max(3.0, std::round(lh * 0.35));
@@ -232,13 +237,12 @@ void draw(PlotAxes& axes, const AxesInput& in) {
   const double bottom = std::round(tick + pad + lh + pad);
   // The right column holds the captions of the channel and energy rows, so
   // that they never take the place of the last tick label.
-  const int captionChars =
-      std::max(textLength(kChannelCaption), textLength(kEnergyCaption));
+  const int captionChars = std::max(textLength(channelCaption), textLength(energyCaption));
   const double right = std::round(captionChars * cw + 2 * pad);
   const double plotH = std::max(1.0, H - top - bottom);
   const LabelRoom yRoom{0, lh + 2, std::max(3 * lh, 30.0)};
   Ticks yt = in.logY ? logTicks(yLo, yHi, plotH, yRoom) : linearTicks(yLo, yHi, plotH, yRoom);
-  int yChars = textLength(kCountsCaption);
+  int yChars = textLength(countsCaption);
   for (const std::string& l : yt.labels) yChars = std::max(yChars, textLength(l));
   const double left = std::round(pad + yChars * cw + pad + tick);
   const double plotW = std::max(1.0, W - left - right);
@@ -258,12 +262,12 @@ void draw(PlotAxes& axes, const AxesInput& in) {
   // Captions first: tick labels make way for them.
   const double capGap = cw;
   Occupied bottomRow(0, W, capGap), topRow(0, W, capGap), leftColumn(0, H, 2);
-  const double chW = textLength(kChannelCaption) * cw;
-  d.text(W - pad, fb + tick + pad, kChannelCaption, HAlign::Right, VAlign::Top);
+  const double chW = textLength(channelCaption) * cw;
+  d.text(W - pad, fb + tick + pad, channelCaption, HAlign::Right, VAlign::Top);
   bottomRow.take(W - pad - chW, W - pad);
-  d.text(pad, pad, kCountsCaption, HAlign::Left, VAlign::Top);
+  d.text(pad, pad, countsCaption, HAlign::Left, VAlign::Top);
   leftColumn.take(0, pad + lh);
-  topRow.take(0, pad + textLength(kCountsCaption) * cw);
+  topRow.take(0, pad + textLength(countsCaption) * cw);
 
   // Channels along the bottom.
   const LabelRoom xRoom{cw, cw, std::max(6 * cw, 40.0)};
@@ -282,8 +286,8 @@ void draw(PlotAxes& axes, const AxesInput& in) {
   if (in.energy.calibrated()) {
     const double eL = in.energy.energyOf(xLo), eR = in.energy.energyOf(xHi);
     const double eLo = std::min(eL, eR), eHi = std::max(eL, eR);
-    const double ekW = textLength(kEnergyCaption) * cw;
-    d.text(W - pad, ft - tick - pad, kEnergyCaption, HAlign::Right, VAlign::Bottom);
+    const double ekW = textLength(energyCaption) * cw;
+    d.text(W - pad, ft - tick - pad, energyCaption, HAlign::Right, VAlign::Bottom);
     topRow.take(W - pad - ekW, W - pad);
     const Ticks et = linearTicks(eLo, eHi, plotW, xRoom);
     for (std::size_t i = 0; i < et.values.size(); ++i) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/draw/plot_axes.h"
+#include "core/i18n/axis_captions.h"
 
 namespace spk::axes {
 
@@ -63,6 +64,7 @@ struct AxesInput {
   bool logY = false;    // the plot's y is log10 of the counts
   EnergyScale energy;   // top axis when calibrated()
   std::string decimalMark = ".";  // the user's decimal mark, as the read-outs use
+  AxisCaptions captions = axisCaptionsOf(1);  // in the window's language
 };
 
 // Lays out axes.frame: the plot rectangle (axes.plot) and the list of the
@@ -70,10 +72,5 @@ struct AxesInput {
 void draw(PlotAxes& axes, const AxesInput& in);
 // Whether axes.list was drawn for this input and the present frame.
 bool upToDate(const PlotAxes& axes, const AxesInput& in);
-
-// Captions of the axes.
-inline constexpr const char* kChannelCaption = "csatorna";
-inline constexpr const char* kEnergyCaption = "keV";
-inline constexpr const char* kCountsCaption = "beütés";
 
 }  // namespace spk::axes

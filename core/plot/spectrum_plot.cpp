@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/plot/axes.h"
 #include "core/text/format.h"
@@ -24,7 +25,31 @@ void pic1scale(DisplayList& area, double ym, double x11, double x22) {
   area.line(x11, 0, x22, 0, Colour::of(255, 128, 0));
 }
 
-double logCount(double v) { return v > kLogFloorCount ? std::log10(v) : kLogFloor; }
+namespace {
+// The logarithms of the small whole counts, which are most channels of a
+// gamma spectrum: a table lookup is several times cheaper than log10 and gives
+// the very same values, since the table holds log10 of each count.
+constexpr int kLogTableSize = 16384;
+const double* smallCountLogs() {
+  static const std::vector<double> table = [] {
+    std::vector<double> t(kLogTableSize);
+    t[0] = kLogFloor;
+    for (int i = 1; i < kLogTableSize; ++i)
+      t[static_cast<std::size_t>(i)] = std::log10(static_cast<double>(i));
+    return t;
+  }();
+  return table.data();
+}
+}  // namespace
+
+double logCount(double v) {
+  if (!(v > kLogFloorCount)) return kLogFloor;  // NaN too: a damaged count sits on the floor
+  if (v < kLogTableSize) {
+    const int i = static_cast<int>(v);
+    if (i == v) return smallCountLogs()[i];
+  }
+  return std::log10(v);
+}
 
 void pic1scaleLog(DisplayList& area, double ym, double x11, double x22) {
   double w = x22 - x11;
@@ -96,6 +121,7 @@ void drawAxes(Session& s) {
   in.logY = s.logScale;
   in.energy = {s.aa, s.bb, s.cc};
   in.decimalMark = s.numberMarks.decimal;
+  in.captions = axisCaptionsOf(s.langIndex);
   if (!axes::upToDate(s.picture1Axes, in)) axes::draw(s.picture1Axes, in);
 }
 

@@ -26,9 +26,10 @@ namespace form1 {
 // y1 is the counts array (channels 0..30000).
 void rajzpic1(Session& s, double yysc, const std::int32_t* y1, double x11, double x22);
 // The axes around Picture1 for its current coordinate system, the log
-// switch and the calibration, into picture1Axes (for its frame); nothing is
-// drawn again when none of these changed. Views call it when they are shown,
-// so that a new calibration shows on the energy axis at once.
+// switch, the calibration and the language of the captions, into
+// picture1Axes (for its frame); nothing is drawn again when none of these
+// changed. Views call it when they are shown, so that a new calibration or
+// language shows on the axes at once.
 void drawAxes(Session& s);
 // The "log" check item: counts on a log scale or not; redraws on a change.
 void setLogScale(Session& s, bool on);

@@ -12,6 +12,7 @@
 #include "core/plot/axes.h"
 #include "core/plot/spectrum_plot.h"
 #include "core/plot/svg.h"
+#include "core/session/language.h"
 #include "core/text/format.h"
 
 namespace {
@@ -183,7 +184,7 @@ TEST(Axes, MainPlotHasChannelAndCountAxesBesideItsOwnList) {
   EXPECT_TRUE(channel4000);
   EXPECT_TRUE(counts);
   // No energy axis without a calibration.
-  for (const Label& l : labels(a.list)) EXPECT_NE(l.text, spk::axes::kEnergyCaption);
+  for (const Label& l : labels(a.list)) EXPECT_NE(l.text, spk::axisCaptionsOf(1).energy);
 }
 
 TEST(Axes, ACalibrationOfOneAndZeroLeavesTheAxesAsTheyAre) {
@@ -224,7 +225,7 @@ TEST(Axes, EnergyAxisPutsEachEnergyAtItsCalibratedChannel) {
   bool caption = false;
   for (const Label& l : labels(s.picture1Axes.list)) {
     if (l.v != spk::VAlign::Bottom) continue;  // the top row
-    if (l.text == spk::axes::kEnergyCaption) {
+    if (l.text == spk::axisCaptionsOf(1).energy) {
       caption = true;
       continue;
     }
@@ -345,6 +346,84 @@ TEST(LogScale, CountsAreDrawnAsDecadesWithZeroOnTheFloor) {
     if (t.v == spk::VAlign::Middle) counts.push_back(t.text);
   EXPECT_EQ(counts.front(), "1");
   EXPECT_NE(std::find(counts.begin(), counts.end(), "10000"), counts.end());
+}
+
+// The log scale looks small whole counts up in a table; every count must
+// still land exactly where log10 puts it, at the table's edges too, and
+// whatever is not above half a count sits on the floor.
+TEST(LogScale, CountHeightsAreExactlyLog10) {
+  // The library's log10 at run time, as the plot used to call it: a constant
+  // folded by the compiler may differ from it in the last bit.
+  auto log10 = [](double v) {
+    volatile double x = v;
+    return std::log10(x);
+  };
+  const double nan = std::nan("");
+  struct Case {
+    double count;
+    double height;
+  };
+  const Case cases[] = {
+      {0.0, spk::kLogFloor},
+      {-7.0, spk::kLogFloor},
+      {0.5, spk::kLogFloor},
+      {nan, spk::kLogFloor},
+      {-1e300, spk::kLogFloor},
+      {0.5000001, log10(0.5000001)},
+      {1.0, 0.0},
+      {2.0, log10(2.0)},
+      {2.5, log10(2.5)},
+      {999.0, log10(999.0)},
+      {16383.0, log10(16383.0)},
+      {16383.5, log10(16383.5)},
+      {16384.0, log10(16384.0)},
+      {16385.0, log10(16385.0)},
+      {2147483647.0, log10(2147483647.0)},
+      {1e300, 300.0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(spk::logCount(c.count), c.height) << c.count;
+  for (int v = 1; v <= 20000; ++v) ASSERT_EQ(spk::logCount(v), log10(v)) << v;
+}
+
+bool hasText(const spk::DisplayList& d, const std::string& text) {
+  return std::any_of(d.texts().begin(), d.texts().end(),
+                     [&](const spk::TextOp& t) { return t.text == text; });
+}
+
+// The axis captions follow the window's language, in the main plot, the fit
+// window and the saved picture alike, and go back with it.
+TEST(Axes, CaptionsFollowTheLanguage) {
+  spk::Session s;
+  showSpectrum(s);
+  s.aa = 0.5;  // calibrated: the energy axis shows too
+  spk::form1::rajzolfgv(s);
+  spk::dialog1::rajzpic1(s, 500, 540, 1, s.spectrumCounts.data());
+  const spk::AxisCaptions& hungarian = spk::axisCaptionsOf(1);
+  for (int lang : {2, 3, 4, 5, 6, 7, 1}) {
+    spk::form1::applyLanguage(s, lang);
+    spk::form1::drawAxes(s);
+    spk::dialog1::drawAxes(s);
+    const spk::AxisCaptions& c = spk::axisCaptionsOf(lang);
+    ASSERT_FALSE(c.channel.empty() || c.counts.empty() || c.energy.empty()) << lang;
+    for (const spk::PlotAxes* a : {&s.picture1Axes, &s.dialog1Axes}) {
+      for (const std::string& word : {c.channel, c.energy, c.counts})
+        EXPECT_TRUE(hasText(a->list, word)) << lang << " " << word;
+      if (lang != 1) {
+        EXPECT_FALSE(hasText(a->list, hungarian.counts)) << lang;
+      }
+      expectNoOverlap(*a);
+    }
+    const std::string svg = spk::picture1FramedSvg(s);
+    EXPECT_NE(svg.find(">" + c.channel + "</text>"), std::string::npos) << lang;
+    EXPECT_NE(svg.find(">" + c.counts + "</text>"), std::string::npos) << lang;
+  }
+  // Hungarian again, as at start.
+  EXPECT_TRUE(hasText(s.picture1Axes.list, "csatorna"));
+  EXPECT_TRUE(hasText(s.picture1Axes.list, "beütés"));
+  // Only the seven languages exist; anything else reads as the language at start.
+  EXPECT_EQ(spk::axisCaptionsOf(0), hungarian);
+  EXPECT_EQ(spk::axisCaptionsOf(8), hungarian);
+  EXPECT_EQ(spk::axisCaptionsOf(2).channel, "channel");
 }
 
 TEST(Axes, FitWindowHasItsOwnAxes) {

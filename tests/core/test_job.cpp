@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -18,6 +19,7 @@
 #include "core/io/chooser.h"
 #include "core/io/spectrum_import.h"
 #include "support/fake_ui.h"
+#include "support/file_size_limit.h"
 
 namespace spk {
 namespace {
@@ -580,6 +582,68 @@ TEST_F(JobTest, AResultFolderThatCannotBeWrittenIsSaidBeforeAnyFit) {
   EXPECT_TRUE(r.spectra.empty());
   EXPECT_EQ(ui.texts(), std::vector<std::string>{r.error});  // no fit, no other message
   EXPECT_EQ(fitres(), "earlier\n");
+}
+
+// A result file that stops taking records half-way through a job: the job
+// stops with a message naming that file, and both files end with the last
+// spectrum written whole (no part of the failed one, no half row).
+TEST_F(JobTest, AFailedWriteLeavesTheFilesAsAfterTheLastWholeSpectrum) {
+  presetWidth();
+  writeSamples();
+  const std::string job = std::string(kHead) + kLines2 + "kalabc, 0.5, 0, 0\n" +
+                          "ter, a.mca, 0, 1000, 500\nter, b.mca, 0, 1000, 500\n";
+  // The files as they stand once a.mca is done, from a run that succeeds.
+  std::string fitresAfterA, fresExcAfterA;
+  options.onSpectrum = [&](const JobSpectrumResult&, int index, int) {
+    if (index == 1) {
+      fitresAfterA = fitres();
+      fresExcAfterA = fresExc();
+    }
+  };
+  // The header counts the lines of the job before: each run starts alike.
+  const auto linesBefore = s.lineCount;
+  ASSERT_EQ(run(job).end, JobResult::End::Completed);
+  const std::string fitresWhole = fitres();
+  ASSERT_GT(fitresWhole.size(), fitresAfterA.size() + 20);
+  ASSERT_LT(fresExc().size(), fitresAfterA.size());  // a limit within fitres spares it
+
+  const struct Case {
+    const char* what;
+    bool folderInPlace;  // "fres_exc.txt" becomes a folder once a.mca is done
+    const char* failedFile;
+    const char* why;
+  } cases[] = {
+      {"disk full within b.mca's rows", false, "fitres.txt", "írási hiba"},
+      {"fres_exc.txt taken by a folder", true, "fres_exc.txt", "ez egy mappa, nem fájl"},
+  };
+  for (const Case& c : cases) {
+    ui.messages.clear();
+    s.lineCount = linesBefore;
+    options.onSpectrum = [&](const JobSpectrumResult&, int index, int) {
+      if (index == 1 && c.folderInPlace) {
+        fs::remove(dir / "fres_exc.txt");
+        fs::create_directory(dir / "fres_exc.txt");
+      }
+    };
+    JobResult r;
+    {
+      // Room for a.mca's rows and a few bytes of b.mca's.
+      std::optional<test::FileSizeLimit> limit;
+      if (!c.folderInPlace) limit.emplace(fitresAfterA.size() + 7);
+      r = run(job);
+    }
+    EXPECT_EQ(r.end, JobResult::End::Failed) << c.what;
+    EXPECT_EQ(r.error,
+              "az eredményfájl írása nem sikerült: " + folder + c.failedFile + ": " + c.why)
+        << c.what;
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{r.error}) << c.what;
+    EXPECT_EQ(fitres(), fitresAfterA) << c.what;
+    if (c.folderInPlace) {
+      fs::remove(dir / "fres_exc.txt");
+    } else {
+      EXPECT_EQ(fresExc(), fresExcAfterA) << c.what;
+    }
+  }
 }
 
 // ---------------------------------------------------------------- menu items

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/i18n/axis_captions.h"
 #include "core/navigation/navigation.h"
 #include "core/plot/axes.h"
 #include "core/plot/spectrum_plot.h"
@@ -103,8 +104,8 @@ class TestPlotAxes : public QObject {
     QCOMPARE(a.frame.width, double(p.plot->contentsRect().width()));
     QCOMPARE(a.frame.height, double(p.plot->contentsRect().height()));
     QVERIFY(hasLabel(a.list, "500"));
-    QVERIFY(hasLabel(a.list, spk::axes::kChannelCaption));
-    QVERIFY(!hasLabel(a.list, spk::axes::kEnergyCaption));
+    QVERIFY(hasLabel(a.list, spk::axisCaptionsOf(1).channel));
+    QVERIFY(!hasLabel(a.list, spk::axisCaptionsOf(1).energy));
     // The plot is painted inside the axes; the mouse maps through that rectangle.
     const QRectF r = p.plot->plotRect();
     QVERIFY(r.left() > p.plot->contentsRect().left() + 10);
@@ -116,7 +117,7 @@ class TestPlotAxes : public QObject {
     // A calibration shows the energy along the top at the next refresh.
     p.s->aa = 0.5;
     p.w->refresh("Form1");
-    QVERIFY(hasLabel(a.list, spk::axes::kEnergyCaption));
+    QVERIFY(hasLabel(a.list, spk::axisCaptionsOf(1).energy));
     QVERIFY(hasLabel(a.list, "250"));  // keV at channel 500
   }
 
@@ -238,6 +239,60 @@ class TestPlotAxes : public QObject {
     const QString text = readAll(svg);
     QVERIFY(text.contains(">500</text>"));
     QVERIFY(text.contains("<circle"));  // the counts of the window
+  }
+
+  void axisCaptionsFollowTheLanguageInBothWindows() {
+    // SPEKTRUM_SHOT_DIR, when set, receives both windows in each language.
+    const QString shots = qEnvironmentVariable("SPEKTRUM_SHOT_DIR");
+    Program p;
+    p.w->resize(1024, 700);
+    QVERIFY(QTest::qWaitForWindowExposed(p.w.get()));
+    p.load();
+    p.s->aa = 0.5;  // the energy axis shows too
+    auto* log = p.w->findChild<QCheckBox*>("Check1");
+    QVERIFY(log);
+    log->click();
+    QVERIFY(p.s->logScale);
+    const QPoint at = p.plot->mapping().toPixel(500.5, 1).toPoint();
+    QTest::mouseDClick(p.plot, Qt::LeftButton, {}, at);
+    auto* fit = p.w->findChild<spk::gui::FitDialog*>("Dialog1");
+    QVERIFY(fit && fit->isVisible());
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // The English flag, then the Hungarian one, as the user picks them.
+    const struct {
+      const char* flag;
+      int lang;
+    } picks[] = {{"Command12", 2}, {"Command14", 1}};
+    for (const auto& pick : picks) {
+      auto* flag = p.w->findChild<QPushButton*>(pick.flag);
+      QVERIFY2(flag, pick.flag);
+      flag->click();
+      QCOMPARE(int(p.s->langIndex), pick.lang);
+      QApplication::processEvents();
+      const spk::AxisCaptions& c = spk::axisCaptionsOf(pick.lang);
+      for (const spk::PlotAxes* a : {&p.s->picture1Axes, &p.s->dialog1Axes}) {
+        QVERIFY2(hasLabel(a->list, c.channel), pick.flag);
+        QVERIFY2(hasLabel(a->list, c.counts), pick.flag);
+        QVERIFY2(hasLabel(a->list, c.energy), pick.flag);
+      }
+      const QString main = dir.filePath(QStringLiteral("main%1.svg").arg(pick.lang));
+      const QString inFit = dir.filePath(QStringLiteral("fit%1.svg").arg(pick.lang));
+      QVERIFY(p.w->savePicture(main));
+      QVERIFY(fit->savePicture(inFit));
+      for (const QString& path : {main, inFit}) {
+        const QString text = readAll(path);
+        QVERIFY2(text.contains(QString::fromStdString(">" + c.channel + "</text>")),
+                 qPrintable(path));
+        QVERIFY2(text.contains(QString::fromStdString(">" + c.counts + "</text>")),
+                 qPrintable(path));
+      }
+      if (!shots.isEmpty()) {
+        p.w->grab().save(shots + QStringLiteral("/main_log_lang%1.png").arg(pick.lang));
+        fit->grab().save(shots + QStringLiteral("/fit_lang%1.png").arg(pick.lang));
+      }
+    }
+    QVERIFY(p.ui.messages.empty());
   }
 
   void layoutKeepsEveryCaptionWholeFrom800x600() {

@@ -1,0 +1,26 @@
+#include "core/i18n/axis_captions.h"
+
+#include <array>
+
+#include "core/i18n/captions.h"
+
+namespace spk {
+
+const AxisCaptions& axisCaptionsOf(int lang) {
+  // Russian and Arabic in Latin letters, as in their caption tables. The
+  // kilo-electronvolt keeps its symbol in every language.
+  static const std::array<AxisCaptions, kLanguages + 1> t = {{
+      {},
+      {"csatorna", "keV", "beütés"},  // 1 Hungarian
+      {"channel", "keV", "counts"},   // 2 English
+      {"canal", "keV", "contagens"},  // 3 Portuguese
+      {"chaneli", "keV", "hesabu"},   // 4 Swahili
+      {"canal", "keV", "cuentas"},    // 5 Spanish
+      {"kanal", "keV", "otschety"},   // 6 Russian
+      {"qanat", "keV", "aladd"},      // 7 Arabic
+  }};
+  const int l = (lang >= 1 && lang <= kLanguages) ? lang : 1;
+  return t[static_cast<std::size_t>(l)];
+}
+
+}  // namespace spk
