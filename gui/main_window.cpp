@@ -21,6 +21,7 @@
 #include "core/analysis/peak_eval.h"
 #include "core/calib/ecalbox.h"
 #include "core/calib/known_lines.h"
+#include "core/i18n/axis_captions.h"
 #include "core/io/chooser.h"
 #include "core/io/spectrum_import.h"
 #include "core/navigation/mouse_zoom.h"
@@ -609,6 +610,15 @@ void MainWindow::syncForm1() {
     auto it = f.controls.find(fb.menuItem);
     if (it != f.controls.end())
       controls_.value(fb.name)->setProperty("toolTip", qs(it->second.caption));
+  }
+
+  // The captions beside the read-outs are the axes' words, in the same language.
+  const AxisCaptions& words = axisCaptionsOf(s_.langIndex);
+  for (const auto& [box, word] :
+       {std::pair{"Label7", &words.channel}, std::pair{"Label4", &words.energyReadout},
+        std::pair{"Label5", &words.counts}}) {
+    auto* hint = findChild<QLabel*>(QStringLiteral("hint") + QLatin1String(box));
+    if (hint && hint->text() != qs(*word)) hint->setText(qs(*word));
   }
 
   syncList1();
