@@ -261,6 +261,7 @@ JobReport buildReport(const JobResult& result, const ReportOptions& options) {
     rep.spectra.push_back(std::move(rs));
   }
   std::sort(rep.columns.begin(), rep.columns.end());
+  addDrift(rep, result);
   return rep;
 }
 
@@ -328,6 +329,7 @@ std::vector<std::pair<std::string, double>> JobReport::numbers() const {
       out.emplace_back(sk + "raEqUnc", s.building.raEqUnc);
     }
   }
+  appendDriftNumbers(*this, out);
   return out;
 }
 
