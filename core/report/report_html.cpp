@@ -79,6 +79,10 @@ section.spectrum { break-before: page; }
 .line .fit { width: 42%; }
 .line svg { width: 100%; height: auto; border: 1px solid #ccc; }
 .note { color: #333; font-size: 8.5pt; }
+/* A short table stays whole with its heading; a long one breaks between rows. */
+.block { break-inside: avoid; }
+h2, h3 { break-after: avoid; }
+tr { break-inside: avoid; }
 .files th.size, .files td:nth-child(2) { width: 14%; }
 .files th:first-child { width: 26%; }
 .hash { font-family: "DejaVu Sans Mono", monospace; font-size: 8pt; }
@@ -192,7 +196,8 @@ std::string summaryCell(const ReportSpectrum& s, const ReportLine* l) {
 }
 
 void summarySection(std::string& out, const JobReport& r) {
-  out += "<h2>Summary: activity concentration (Bq/kg)</h2>\n<table id=\"summary\">\n<tr><th "
+  out += "<div class=\"block\">\n<h2>Summary: activity concentration (Bq/kg)</h2>\n<table "
+         "id=\"summary\">\n<tr><th "
          "class=\"name\" style=\"width:22%\">Spectrum</th>";
   for (const auto& c : r.columns) out += "<th>" + fmt('f', 1, c.second) + " keV</th>";
   out += "</tr>\n";
@@ -204,15 +209,16 @@ void summarySection(std::string& out, const JobReport& r) {
   }
   out += "</table>\n<p class=\"note\">A line whose result does not exceed its decision threshold "
          "is shown as &lt; detection limit, with the detection limit in brackets. Background "
-         "spectra show their net count rates.</p>\n";
+         "spectra show their net count rates.</p>\n</div>\n";
 }
 
 void buildingSection(std::string& out, const JobReport& r) {
   bool any = false;
   for (const ReportSpectrum& s : r.spectra) any = any || !s.nuclides.empty();
   if (!any) return;
-  out += "<h2>Nuclides and building-material indices</h2>\n<table id=\"building\">\n<tr><th "
-         "class=\"name\" style=\"width:22%\">Spectrum</th>";
+  out += "<div class=\"block\">\n<h2>Nuclides and building-material indices</h2>\n<table "
+         "id=\"building\">\n<tr><th "
+         "class=\"name\" style=\"width:16%\">Spectrum</th>";
   std::vector<std::string> names;
   for (const ReportSpectrum& s : r.spectra) {
     if (s.nuclides.empty()) continue;
@@ -238,7 +244,7 @@ void buildingSection(std::string& out, const JobReport& r) {
          "activities weighted by 1/u² (u the combined standard uncertainty of each line). "
          "I = C<sub>Ra</sub>/300 + C<sub>Th</sub>/200 + C<sub>K</sub>/3000; Ra<sub>eq</sub> = "
          "C<sub>Ra</sub> + 1.43 C<sub>Th</sub> + 0.077 C<sub>K</sub>; uncertainties combine the "
-         "nuclides as independent.</p>\n";
+         "nuclides as independent.</p>\n</div>\n";
 }
 
 void lineBlock(std::string& out, const ReportSpectrum& s, const ReportLine& l) {
@@ -255,8 +261,10 @@ void lineBlock(std::string& out, const ReportSpectrum& s, const ReportLine& l) {
   if (!l.converged)
     row("Fit", "<span class=\"below\">did not converge: no peak; the continuum is every count "
                "of the line's region</span>");
-  row("Centroid (channel)", pm(l.channel, l.centroidUnc));
-  row("Energy; σ (keV)", fmt('f', 2, l.fittedEnergy) + "; " + fmt('f', 3, l.sigmaKeV));
+  if (l.converged) {
+    row("Centroid (channel)", pm(l.channel, l.centroidUnc));
+    row("Energy; σ (keV)", fmt('f', 2, l.fittedEnergy) + "; " + fmt('f', 3, l.sigmaKeV));
+  }
   row("Net area (counts)", pm(l.netArea, l.netAreaUnc));
   row("Continuum under the peak", num(l.continuum));
   row("Efficiency; yield", num(l.efficiency) + "; " + num(l.yield));
