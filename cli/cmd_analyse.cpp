@@ -18,7 +18,10 @@
 #include "core/analysis/job.h"
 #include "core/io/chooser.h"
 #include "core/report/report.h"
+#include "core/report/report_check.h"
+#include "core/session/files.h"
 #include "core/session/session.h"
+#include "spektrum_version.h"
 
 namespace spk::cli {
 
@@ -27,6 +30,7 @@ namespace {
 constexpr const char* kAnalyseUsage =
     "usage: spektrum-cli analyse JOB... [--type mca|spm|xds] [--quiet] [--jobs N]\n"
     "       spektrum-cli analyse JOB --report REPORT.html [--alpha A] [--beta B]\n"
+    "       spektrum-cli analyse JOB --check REPORT.html\n"
     "  Runs each analysis job file JOB (\"*.ana\") as confirming it in the file\n"
     "  chooser does: the spectra it names are read, calibrated and fitted, and\n"
     "  \"fitres.txt\" and \"fres_exc.txt\" are written in the job's folder. Every fit\n"
@@ -40,14 +44,20 @@ constexpr const char* kAnalyseUsage =
     "  --alpha and --beta are the probabilities of the errors of the first and\n"
     "  second kind for the characteristic limits, in (0, 0.5] (without them\n"
     "  k = 1.645). A job that stops on an error writes no report.\n"
-    "  Exit status: 0 every job ran to its end, 1 usage, 2 a job stopped on an error\n"
-    "  or the report could not be written.\n";
+    "  --check runs the job again without writing its result files and compares\n"
+    "  every number and file digest of REPORT.html with the new run: on stdout\n"
+    "  'reproduced: all N numbers and M files of REPORT.html', or one line\n"
+    "  'differs: KEY: reported V, recomputed W' / 'differs: file NAME: ...' each.\n"
+    "  Drift of the natural lines against the first spectrum: 'message:' lines.\n"
+    "  Exit status: 0 every job ran to its end (--check: all reproduced), 1 usage,\n"
+    "  2 a job stopped on an error, the report could not be written, or (--check)\n"
+    "  something differs or the report cannot be read or has no numbers.\n";
 
 int usageError(const std::string& why) { return cli::usageError("analyse", kAnalyseUsage, why); }
 
 struct AnalyseArgs {
   std::vector<std::string> jobs;
-  Given type, jobCount, report, alpha, beta;
+  Given type, jobCount, report, alpha, beta, check;
   bool quiet = false;
 };
 
@@ -107,7 +117,7 @@ void reportDrift(JobUi& ui, const JobResult& result) {
 
 // One job in a session of its own. True when it ran to its end.
 bool runOneJob(const std::string& job, int typePos, bool quiet, const std::string& prefix,
-               JobResult* out = nullptr) {
+               JobResult* out = nullptr, bool writeResults = true) {
   JobUi ui(prefix);
   Session s(&ui);
   if (typePos >= 0) chooser::Combo1_Click(s, typePos);
@@ -115,6 +125,7 @@ bool runOneJob(const std::string& job, int typePos, bool quiet, const std::strin
   JobResult result;
   bool ran = false;
   JobOptions options;
+  options.writeResults = writeResults;
   if (!quiet) {
     options.onSpectrum = [&ui](const JobSpectrumResult& sp, int index, int total) {
       printLine(ui.prefix() + "[" + std::to_string(index) + "/" + std::to_string(total) + "] " +
@@ -150,6 +161,66 @@ bool runOneJob(const std::string& job, int typePos, bool quiet, const std::strin
   return ok;
 }
 
+// The files a job's numbers came from, read right after it ran.
+Provenance provenanceOf(const std::string& jobGiven, const JobResult& r) {
+  const std::size_t slash = r.jobPath.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : r.jobPath.substr(0, slash + 1);
+  std::vector<std::string> files;
+  for (const JobSpectrumResult& sp : r.spectra) files.push_back(sp.file);
+  return collectProvenance(SPEKTRUM_VERSION, jobGiven, folder, r.jobPath.substr(folder.size()),
+                           files);
+}
+
+// A report's number by key, when the report has it.
+bool reportNumber(const ReportNumbers& n, const std::string& key, double& v) {
+  for (const auto& [k, value] : n)
+    if (k == key) {
+      v = value;
+      return true;
+    }
+  return false;
+}
+
+// --check: the job run again without its result files, its report rebuilt
+// with the report's own alpha and beta, and every number and file compared.
+int checkReport(const AnalyseArgs& a, int typePos) {
+  const std::string& path = a.check.text;
+  std::string html, why;
+  if (!readWholeFile(path, html, &why)) {
+    printLine("message: a jelentés nem olvasható: " + path + ": " + why + "\n");
+    return kExitNotRead;
+  }
+  const ReportNumbers reported = readReportNumbers(html);
+  std::vector<ReportFile> reportedFiles;
+  if (reported.empty() || !readFilesBlock(html, reportedFiles)) {
+    printLine("message: a jelentésben nincsenek ellenőrizhető számok: " + path + "\n");
+    return kExitNotRead;
+  }
+  ReportOptions options;
+  reportNumber(reported, "alpha", options.alpha);
+  reportNumber(reported, "beta", options.beta);
+  reportNumber(reported, "kAlpha", options.kAlpha);
+  reportNumber(reported, "kBeta", options.kBeta);
+
+  // A job that stops now is checked as far as it ran: what it no longer
+  // gives shows as numbers recomputed as none.
+  JobResult result;
+  runOneJob(a.jobs[0], typePos, a.quiet, "", &result, false);
+  const std::vector<ReportFile> nowFiles = reportFiles(provenanceOf(a.jobs[0], result));
+  const CheckOutcome o =
+      compareWithReport(reported, buildReport(result, options).numbers(), reportedFiles, nowFiles);
+  std::string out;
+  if (o.reproduced()) {
+    out = "reproduced: all " + std::to_string(o.numbers) + " numbers and " +
+          std::to_string(o.files) + " files of " + path + "\n";
+  } else {
+    for (const std::string& d : o.differences) out += "differs: " + d + "\n";
+  }
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  std::fflush(stdout);
+  return o.reproduced() ? kExitOk : kExitNotRead;
+}
+
 int runAnalyse(const AnalyseArgs& a) {
   if (a.jobs.empty()) return usageError("no job file given");
   int typePos = -1;
@@ -174,6 +245,12 @@ int runAnalyse(const AnalyseArgs& a) {
   if (a.beta && !probability(a.beta, report.beta))
     return usageError("--beta must be a probability above 0 and at most 0.5");
   if ((a.alpha || a.beta) && !a.report) return usageError("--alpha and --beta need --report");
+  if (a.check) {
+    if (a.check.text.empty()) return usageError("--check needs a report file name");
+    if (a.report) return usageError("--check and --report cannot be given together");
+    if (a.jobs.size() != 1) return usageError("--check takes one job file");
+    return checkReport(a, typePos);
+  }
   if (a.report) {
     if (a.report.text.empty()) return usageError("--report needs a file name");
     if (a.jobs.size() != 1) return usageError("--report takes one job file");
@@ -184,8 +261,10 @@ int runAnalyse(const AnalyseArgs& a) {
       printLine("spektrum-cli analyse: report not written: the job stopped on an error\n");
       return kExitNotRead;
     }
+    JobReport rep = buildReport(result, report);
+    attachProvenance(rep, provenanceOf(a.jobs[0], result));
     std::string why;
-    if (!writeReport(a.report.text, buildReport(result, report), &why)) {
+    if (!writeReport(a.report.text, rep, &why)) {
       printLine("spektrum-cli analyse: cannot write " + a.report.text + ": " + why + "\n");
       return kExitNotRead;
     }
@@ -222,6 +301,7 @@ void addAnalyseCommand(CLI::App& app) {
   addValue(command, "--report", a->report);
   addValue(command, "--alpha", a->alpha);
   addValue(command, "--beta", a->beta);
+  addValue(command, "--check", a->check);
   command->add_flag("--quiet", a->quiet);
 }
 

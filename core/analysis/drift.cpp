@@ -41,7 +41,7 @@ NaturalLine measureOne(std::span<const std::int32_t> counts, int channelCount,
   const int last = std::min<int>(channelCount, static_cast<int>(counts.size()) - 1);
   const double c0 = cal.channelOf(E);
   if (!std::isfinite(c0) || c0 < 1 || c0 > last) {
-    l.why = "a kalibráció szerint a vonal nincs a spektrumban";
+    l.why = "the calibration puts it outside the spectrum";
     return l;
   }
   double sigma0 = expectedSigma(cal, E, c0);
@@ -54,7 +54,7 @@ NaturalLine measureOne(std::span<const std::int32_t> counts, int channelCount,
   l.hi = std::min(last, static_cast<int>(std::ceil(c0 + half)));
   const int n = l.hi - l.lo + 1;
   if (n <= 2 * kMinHalfWidth || n > kMaxFitPoints) {
-    l.why = "az ablak nem illeszthető";
+    l.why = "no window to fit";
     return l;
   }
   const std::span<const std::int32_t> win = counts.subspan(static_cast<std::size_t>(l.lo),
@@ -85,13 +85,13 @@ NaturalLine measureOne(std::span<const std::int32_t> counts, int channelCount,
   const FitSummary f = fitCounts(win, l.lo, start, FitOptions{}, ws);
   const FitParams& p = f.params;
   if (!isConverged(f.status)) {
-    l.why = "az illesztés nem konvergált";
+    l.why = "the fit did not converge";
     return l;
   }
   const double sigma = std::fabs(p[2]);
   if (!std::isfinite(p[1]) || !std::isfinite(p[3]) || !(p[1] > 0) || !(sigma >= 0.3) ||
       sigma > n / 2.0 || p[3] < l.lo || p[3] > l.hi) {
-    l.why = "nincs csúcs az ablakban";
+    l.why = "no peak in the window";
     return l;
   }
   std::vector<double> x(static_cast<std::size_t>(n)), y(static_cast<std::size_t>(n));
@@ -104,13 +104,13 @@ NaturalLine measureOne(std::span<const std::int32_t> counts, int channelCount,
   const std::array<bool, 6> isFree{false, true, true, true, true, true};
   const PeakUncertainty u = peakUncertainty(par, isFree, x.data(), y.data(), n);
   if (!u.valid) {
-    l.why = "a hely bizonytalansága nem számolható";
+    l.why = "no uncertainty of the position";
     return l;
   }
   // A peak not three standard uncertainties above nothing is no line to
   // measure a position by.
   if (!(p[1] > 3 * u.area)) {
-    l.why = "a csúcs nem szignifikáns";
+    l.why = "the peak is not significant";
     return l;
   }
   l.found = true;
@@ -153,9 +153,9 @@ std::vector<SpectrumDrift> compareDrift(const std::vector<DriftInput>& spectra) 
       const NaturalLine* a = i < first.lines.size() ? &first.lines[i] : nullptr;
       const NaturalLine* b = i < spectra[k].lines.size() ? &spectra[k].lines[i] : nullptr;
       if (!a || !a->found) {
-        c.why = "az első spektrumban nem található";
+        c.why = "not found in the first spectrum";
       } else if (!b || !b->found) {
-        c.why = "ebben a spektrumban nem található";
+        c.why = "not found in this spectrum";
       } else {
         c.shift = b->centroid - a->centroid;
         c.combinedUnc = std::hypot(a->centroidUnc, b->centroidUnc);

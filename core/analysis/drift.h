@@ -35,7 +35,7 @@ inline constexpr double kDriftWidthLimit = 0.30;
 struct NaturalLine {
   double energy = 0;    // nominal, keV
   bool found = false;   // a converged fit of a significant peak inside its window
-  std::string why;      // why not found, in the system's words
+  std::string why;      // why not found (shown in the report, which is in English)
   int lo = 0, hi = 0;   // window fitted (channels)
   double centroid = 0, centroidUnc = 0;  // channels, standard uncertainty
   double sigma = 0;                      // channels
@@ -54,7 +54,7 @@ struct DriftComparison {
   enum class State { NotCompared, Steady, Drifted };
   State state = State::NotCompared;
   double energy = 0;
-  std::string why;  // NotCompared: which spectrum did not show the line
+  std::string why;  // NotCompared: which spectrum did not show the line (report text)
   double shift = 0;         // centroid minus the first's, channels
   double combinedUnc = 0;   // sqrt(u1^2 + u2^2), channels
   double widthChange = 0;   // widthKeV / first's widthKeV - 1

@@ -174,6 +174,7 @@ JobResult JobRun::run() {
   // Both files or neither: a folder that cannot be written is said before
   // any fitting, and the files of an earlier job are then left alone.
   std::string failedPath;
+  if (!opt_.writeResults) files_.writeNothing();
   if (!files_.create(s_.jobFolder, &failedPath, &why)) {
     fail("az eredményfájl nem írható: " + failedPath + ": " + why +
          "; az ana-fájl nem fut: " + res_.jobPath);

@@ -169,6 +169,9 @@ struct JobOptions {
   // Called after every spectrum's rows are written: the spectrum, its place
   // (1-based) and the number of spectrum records in the job.
   std::function<void(const JobSpectrumResult&, int index, int total)> onSpectrum;
+  // False: "fitres.txt" and "fres_exc.txt" are neither created nor written
+  // (the job is run again only for its numbers); everything else is the same.
+  bool writeResults = true;
 };
 
 // The job named by s.jobFolder + s.jobFileName, run on the session as the

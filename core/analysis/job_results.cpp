@@ -124,6 +124,7 @@ bool ResultFiles::create(const std::string& folder, std::string* failedPath, std
   fresExcPath_ = folder + kFresExcName;
   failedPath_.clear();
   why_.clear();
+  if (writeNothing_) return true;
   std::FILE* a = openKeeping(fitresPath_);
   if (!a) {
     *failedPath = fitresPath_;
@@ -152,6 +153,7 @@ bool ResultFiles::create(const std::string& folder, std::string* failedPath, std
 }
 
 bool ResultFiles::append(const std::string& path, const std::string& rows) {
+  if (writeNothing_) return true;
   std::string why;
   if (appendRecord(path, rows, &why)) return true;
   failedPath_ = path;
@@ -183,6 +185,7 @@ bool ResultFiles::spectrumRows(const std::string& folder, const JobSpectrumResul
   }
   // A spectrum is in both files or in neither: when its row cannot join
   // "fres_exc.txt", its rows leave "fitres.txt" again.
+  if (writeNothing_) return true;
   std::error_code ec;
   const std::uintmax_t before = std::filesystem::file_size(fitresPath_, ec);
   const bool sized = !ec;

@@ -47,6 +47,9 @@ class ResultFiles {
   // Both are opened before either is emptied, so a folder where one of them
   // cannot be written leaves both as they were. On failure: the path and why.
   bool create(const std::string& folder, std::string* failedPath, std::string* why);
+  // From now on nothing is opened or written, and every record counts as
+  // written: a job run again to check its numbers leaves its files alone.
+  void writeNothing() { writeNothing_ = true; }
 
   // Each appends one record; false when it did not reach its file whole
   // (the file is then as it was before it), with failedPath() and why().
@@ -67,6 +70,7 @@ class ResultFiles {
   bool append(const std::string& path, const std::string& rows);
   std::string fitresPath_, fresExcPath_;
   std::string failedPath_, why_;
+  bool writeNothing_ = false;
 };
 
 }  // namespace spk

@@ -1,7 +1,7 @@
 #pragma once
 // The words the plot axes draw, in the seven languages of the main window
 // (numbered as the caption tables): the channel and counts axes and the unit
-// of the energy axis.
+// of the energy axis; the read-outs under the plot are captioned with them.
 #include <string>
 
 namespace spk {
@@ -10,6 +10,7 @@ struct AxisCaptions {
   std::string channel;  // along the bottom
   std::string energy;   // along the top, once calibrated
   std::string counts;   // on the left
+  std::string energyReadout;  // beside the energy read-out, with its unit
   bool operator==(const AxisCaptions&) const = default;
 };
 

@@ -83,7 +83,13 @@ int indexNuclide(const std::string& name) {
 // that holds only the counts of the window being drawn.
 class FitPictures {
  public:
-  FitPictures() : s_(nullptr) { s_.spectrumCounts.assign(kMaxChannel + 1, 0); }
+  FitPictures() : s_(nullptr) {
+    s_.spectrumCounts.assign(kMaxChannel + 1, 0);
+    // About the fit window's plot on a screen: printed 8 cm wide, its
+    // labels stay readable.
+    s_.dialog1Axes.frame.width = 520;
+    s_.dialog1Axes.frame.height = 330;
+  }
 
   std::string draw(const JobSpectrumResult& sp, const JobLineResult& l, const std::string& id) {
     if (l.counts.empty() || l.fitLo < 0 || l.fitHi > kMaxChannel) return {};
@@ -255,6 +261,7 @@ JobReport buildReport(const JobResult& result, const ReportOptions& options) {
     rep.spectra.push_back(std::move(rs));
   }
   std::sort(rep.columns.begin(), rep.columns.end());
+  addDrift(rep, result);
   return rep;
 }
 
@@ -322,6 +329,7 @@ std::vector<std::pair<std::string, double>> JobReport::numbers() const {
       out.emplace_back(sk + "raEqUnc", s.building.raEqUnc);
     }
   }
+  appendDriftNumbers(*this, out);
   return out;
 }
 

@@ -14,6 +14,7 @@
 
 #include "core/analysis/job.h"
 #include "core/analysis/limits.h"
+#include "core/analysis/provenance.h"
 
 namespace spk {
 
@@ -99,6 +100,13 @@ struct DriftFlag {
   std::string what;   // in words
 };
 
+// The drift guard in the report (core/analysis/drift.h): each spectrum's
+// natural lines, and every spectrum after the first compared with the first.
+struct ReportDrift {
+  std::vector<std::vector<NaturalLine>> natural;  // by spectrum, as JobReport::spectra
+  std::vector<SpectrumDrift> comparisons;         // spectra 2..N
+};
+
 struct JobReport {
   std::string jobPath;
   std::string outcome;  // "completed", "cancelled", or the failed job's message
@@ -106,12 +114,24 @@ struct JobReport {
   std::vector<ReportSpectrum> spectra;
   std::vector<std::pair<int, double>> columns;  // line number and energy of the summary's columns
   std::vector<ProvenanceRow> provenance;        // program, host, files, checksums
-  std::vector<DriftFlag> drift;
+  Provenance origin;                            // the same as data (attachProvenance)
+  bool hasOrigin = false;
+  std::vector<DriftFlag> drift;                 // the flags of driftGuard, in words
+  ReportDrift driftGuard;
   // Every reported number under its key ("s2.l3.activity"), in page order.
   std::vector<std::pair<std::string, double>> numbers() const;
 };
 
 JobReport buildReport(const JobResult& result, const ReportOptions& options = {});
+
+// The drift guard's lines and comparisons of a job, with a flag in words for
+// each drifted line (buildReport calls it).
+void addDrift(JobReport& report, const JobResult& result);
+// The drift guard's numbers under their keys ("s2.natural.1460.8.centroid",
+// "s2.drift.1460.8.shift"), in page order; JobReport::numbers adds them.
+void appendDriftNumbers(const JobReport& report, std::vector<std::pair<std::string, double>>& out);
+// The provenance rows and the files block's data of a report.
+void attachProvenance(JobReport& report, const Provenance& p);
 
 // The page. Numbers in the text are rounded for reading; the block
 //   <!-- spektrum-numbers

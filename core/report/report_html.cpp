@@ -1,12 +1,14 @@
 // The job report as one HTML page: inline CSS and SVG only (no script, no
 // file or address outside it), laid out for A4 paper, one section function
 // per part of the page.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <sstream>
 #include <system_error>
 
 #include "core/report/report.h"
+#include "core/report/report_check.h"
 #include "core/session/files.h"
 
 namespace spk {
@@ -42,8 +44,16 @@ std::string fmtG(double v) { return fmt('g', 6, v); }
 
 // A value for reading: four significant figures, as the uncertainties are
 // given with two to three.
-std::string num(double v) { return fmt('g', 4, v); }
-std::string pm(double v, double u) { return num(v) + " ± " + fmt('g', 2, u); }
+std::string num(double v) {
+  return std::fabs(v) >= 1000 && std::fabs(v) < 1e12 ? fmt('f', 0, v) : fmt('g', 4, v);
+}
+// A value with its uncertainty: the uncertainty to two significant figures
+// and the value to the same decimal place (1286 ± 13, 0.1055 ± 0.0043).
+std::string pm(double v, double u) {
+  if (!(std::isfinite(u) && u > 0) || !std::isfinite(v)) return num(v) + " ± " + num(u);
+  const int decimals = std::clamp(1 - static_cast<int>(std::floor(std::log10(u))), 0, 12);
+  return fmt('f', decimals, v) + " ± " + fmt('f', decimals, u);
+}
 std::string percent(double f) { return fmt('f', 1, 100 * f) + " %"; }
 
 constexpr const char* kStyle = R"(<style>
@@ -69,6 +79,14 @@ section.spectrum { break-before: page; }
 .line .fit { width: 42%; }
 .line svg { width: 100%; height: auto; border: 1px solid #ccc; }
 .note { color: #333; font-size: 8.5pt; }
+/* A short table stays whole with its heading; a long one breaks between rows. */
+.block { break-inside: avoid; }
+h2, h3 { break-after: avoid; }
+tr { break-inside: avoid; }
+.files th.size, .files td:nth-child(2) { width: 14%; }
+.files th:first-child { width: 26%; }
+.hash { font-family: "DejaVu Sans Mono", monospace; font-size: 8pt; }
+td.drifted { background: #fbe4e4; }
 </style>
 )";
 
@@ -88,19 +106,73 @@ void provenanceSection(std::string& out, const JobReport& r) {
   for (const ProvenanceRow& p : r.provenance)
     out += "<tr><td>" + esc(p.label) + "</td><td>" + esc(p.value) + "</td></tr>\n";
   out += "</table>\n";
+  if (!r.hasOrigin || r.origin.spectra.empty()) return;
+  out += "<table id=\"provenance-files\" class=\"files\">\n<tr><th class=\"name\">Spectrum</th>"
+         "<th class=\"size\">Bytes</th><th class=\"name\">SHA-256</th></tr>\n";
+  for (const FileProvenance& f : r.origin.spectra) {
+    out += "<tr><td class=\"name\">" + esc(f.name) + "</td>";
+    if (f.read)
+      out += "<td>" + std::to_string(f.size) + "</td><td class=\"name hash\">" + f.sha256 +
+             "</td></tr>\n";
+    else
+      out += "<td>–</td><td class=\"name flag\">not readable: " + esc(f.why) + "</td></tr>\n";
+  }
+  out += "</table>\n<p class=\"note\">spektrum-cli analyse JOB --check REPORT.html runs the job "
+         "again and says whether every number of this report and every file above is "
+         "reproduced.</p>\n";
+}
+
+// One cell of the drift table: the first spectrum's line as the reference,
+// the others as their change against it.
+std::string driftCell(const NaturalLine* first, const DriftComparison* c) {
+  if (!c) {  // the first spectrum
+    if (!first || !first->found)
+      return "<td class=\"below\">not found" + (first ? ": " + esc(first->why) : std::string()) +
+             "</td>";
+    return "<td>" + fmt('f', 3, first->centroid) + " ± " + fmt('f', 3, first->centroidUnc) +
+           " ch<br>σ " + fmt('f', 3, first->widthKeV) + " keV</td>";
+  }
+  if (c->state == DriftComparison::State::NotCompared)
+    return "<td class=\"below\">not compared: " + esc(c->why) + "</td>";
+  const std::string shift = "<span" + std::string(c->shiftFlagged ? " class=\"flag\"" : "") + ">" +
+                            (c->shift > 0 ? "+" : "") + fmt('f', 3, c->shift) + " ± " +
+                            fmt('f', 3, c->combinedUnc) +
+                            " ch</span>";
+  const std::string width = "<span" + std::string(c->widthFlagged ? " class=\"flag\"" : "") +
+                            ">σ " + (c->widthChange >= 0 ? "+" : "") + percent(c->widthChange) +
+                            "</span>";
+  return std::string("<td") + (c->state == DriftComparison::State::Drifted ? " class=\"drifted\"" : "") +
+         ">" + shift + "<br>" + width + "</td>";
 }
 
 void driftSection(std::string& out, const JobReport& r) {
-  if (r.drift.empty()) return;
-  out += "<h2>Calibration drift</h2>\n<table id=\"drift\">\n"
-         "<tr><th>Spectrum</th><th>Line (keV)</th><th class=\"name\">Finding</th></tr>\n";
-  for (const DriftFlag& d : r.drift) {
-    const std::string file =
-        d.spectrum >= 1 && d.spectrum <= static_cast<int>(r.spectra.size())
-            ? r.spectra[static_cast<std::size_t>(d.spectrum - 1)].file
-            : std::to_string(d.spectrum);
-    out += "<tr><td class=\"name\">" + esc(file) + "</td><td>" + fmt('f', 1, d.energy) +
-           "</td><td class=\"name flag\">" + esc(d.what) + "</td></tr>\n";
+  const ReportDrift& g = r.driftGuard;
+  if (g.natural.size() < 2) return;
+  out += "<h2>Calibration drift</h2>\n<p class=\"note\">The natural lines fitted in every spectrum "
+         "(centroid in channels with its standard uncertainty, width σ) and their change against the "
+         "first spectrum. A line is flagged when its centroid moved by more than " +
+         fmt('g', 3, kDriftShiftLimit) + " combined standard uncertainties or its width changed by "
+         "more than " + fmt('g', 3, 100 * kDriftWidthLimit) + " %.</p>\n";
+  out += r.drift.empty() ? "<p>No line drifted.</p>\n"
+                         : "<p class=\"flag\">" + std::to_string(r.drift.size()) +
+                               (r.drift.size() == 1 ? " flag" : " flags") + " (marked below).</p>\n";
+  out += "<table id=\"drift\">\n<tr><th class=\"name\">Spectrum</th>";
+  for (double e : kDriftLineEnergies) out += "<th>" + fmt('f', 1, e) + " keV</th>";
+  out += "</tr>\n";
+  const std::vector<NaturalLine>& first = g.natural.front();
+  for (std::size_t k = 0; k < g.natural.size() && k < r.spectra.size(); ++k) {
+    const SpectrumDrift* d = nullptr;
+    for (const SpectrumDrift& x : g.comparisons)
+      if (x.index == static_cast<int>(k + 1)) d = &x;
+    if (k > 0 && !d) continue;
+    out += "<tr><td class=\"name\">" + esc(r.spectra[k].file) + (k == 0 ? " (reference)" : "") +
+           "</td>";
+    for (std::size_t i = 0; i < kDriftLineEnergies.size(); ++i) {
+      const NaturalLine* f = i < first.size() ? &first[i] : nullptr;
+      const DriftComparison* c = d && i < d->lines.size() ? &d->lines[i] : nullptr;
+      out += driftCell(f, k == 0 ? nullptr : c);
+    }
+    out += "</tr>\n";
   }
   out += "</table>\n";
 }
@@ -124,7 +196,8 @@ std::string summaryCell(const ReportSpectrum& s, const ReportLine* l) {
 }
 
 void summarySection(std::string& out, const JobReport& r) {
-  out += "<h2>Summary: activity concentration (Bq/kg)</h2>\n<table id=\"summary\">\n<tr><th "
+  out += "<div class=\"block\">\n<h2>Summary: activity concentration (Bq/kg)</h2>\n<table "
+         "id=\"summary\">\n<tr><th "
          "class=\"name\" style=\"width:22%\">Spectrum</th>";
   for (const auto& c : r.columns) out += "<th>" + fmt('f', 1, c.second) + " keV</th>";
   out += "</tr>\n";
@@ -136,15 +209,16 @@ void summarySection(std::string& out, const JobReport& r) {
   }
   out += "</table>\n<p class=\"note\">A line whose result does not exceed its decision threshold "
          "is shown as &lt; detection limit, with the detection limit in brackets. Background "
-         "spectra show their net count rates.</p>\n";
+         "spectra show their net count rates.</p>\n</div>\n";
 }
 
 void buildingSection(std::string& out, const JobReport& r) {
   bool any = false;
   for (const ReportSpectrum& s : r.spectra) any = any || !s.nuclides.empty();
   if (!any) return;
-  out += "<h2>Nuclides and building-material indices</h2>\n<table id=\"building\">\n<tr><th "
-         "class=\"name\">Spectrum</th>";
+  out += "<div class=\"block\">\n<h2>Nuclides and building-material indices</h2>\n<table "
+         "id=\"building\">\n<tr><th "
+         "class=\"name\" style=\"width:16%\">Spectrum</th>";
   std::vector<std::string> names;
   for (const ReportSpectrum& s : r.spectra) {
     if (s.nuclides.empty()) continue;
@@ -159,8 +233,8 @@ void buildingSection(std::string& out, const JobReport& r) {
     for (const ReportNuclide& n : s.nuclides)
       out += n.valid ? "<td>" + pm(n.activity, n.activityUnc) + "</td>" : "<td>–</td>";
     if (s.hasBuilding && s.building.valid)
-      out += "<td>" + fmt('f', 3, s.building.index) + " ± " + fmt('g', 2, s.building.indexUnc) +
-             "</td><td>" + pm(s.building.raEq, s.building.raEqUnc) + "</td>";
+      out += "<td>" + pm(s.building.index, s.building.indexUnc) + "</td><td>" +
+             pm(s.building.raEq, s.building.raEqUnc) + "</td>";
     else
       out += "<td colspan=\"2\" class=\"name note\">" +
              esc(s.hasBuilding ? s.building.why : "needs Ra-226, Th-232 and K-40") + "</td>";
@@ -170,7 +244,7 @@ void buildingSection(std::string& out, const JobReport& r) {
          "activities weighted by 1/u² (u the combined standard uncertainty of each line). "
          "I = C<sub>Ra</sub>/300 + C<sub>Th</sub>/200 + C<sub>K</sub>/3000; Ra<sub>eq</sub> = "
          "C<sub>Ra</sub> + 1.43 C<sub>Th</sub> + 0.077 C<sub>K</sub>; uncertainties combine the "
-         "nuclides as independent.</p>\n";
+         "nuclides as independent.</p>\n</div>\n";
 }
 
 void lineBlock(std::string& out, const ReportSpectrum& s, const ReportLine& l) {
@@ -187,8 +261,10 @@ void lineBlock(std::string& out, const ReportSpectrum& s, const ReportLine& l) {
   if (!l.converged)
     row("Fit", "<span class=\"below\">did not converge: no peak; the continuum is every count "
                "of the line's region</span>");
-  row("Centroid (channel)", pm(l.channel, l.centroidUnc));
-  row("Energy; σ (keV)", fmt('f', 2, l.fittedEnergy) + "; " + fmt('f', 3, l.sigmaKeV));
+  if (l.converged) {
+    row("Centroid (channel)", pm(l.channel, l.centroidUnc));
+    row("Energy; σ (keV)", fmt('f', 2, l.fittedEnergy) + "; " + fmt('f', 3, l.sigmaKeV));
+  }
   row("Net area (counts)", pm(l.netArea, l.netAreaUnc));
   row("Continuum under the peak", num(l.continuum));
   row("Efficiency; yield", num(l.efficiency) + "; " + num(l.yield));
@@ -211,7 +287,9 @@ void lineBlock(std::string& out, const ReportSpectrum& s, const ReportLine& l) {
       if (!shares.empty()) shares += ", ";
       shares += std::string(b.component) + " " + percent(b.share);
     }
-    if (!shares.empty()) row("Variance shares", shares);
+    if (!shares.empty())
+      out += "<tr><td class=\"name\">Variance shares</td><td class=\"name\">" + shares +
+             "</td></tr>\n";
   }
   out += "</table>\n<div class=\"fit\">" + l.svg + "</div>\n</div>\n";
 }
@@ -261,6 +339,7 @@ std::string reportHtml(const JobReport& r) {
   out += kStyle;
   out += "</head>\n<body>\n";
   numbersBlock(out, r);
+  if (r.hasOrigin) out += filesBlock(r.origin);
   headerSection(out, r);
   provenanceSection(out, r);
   driftSection(out, r);

@@ -1,5 +1,7 @@
 // spektrum-cli analyse and the drift guard: a job whose second spectrum moved
-// says so in one message line per flag and still ends with status 0.
+// says so in one message line per flag and still ends with status 0. --check:
+// a report reproduced by an untouched job, not after a spectrum changed, the
+// job's result files untouched either way; reports that cannot be checked.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -79,6 +81,102 @@ TEST_F(CliJobGuard, DriftIsSaidOnStderrAndTheStatusStaysZero) {
       EXPECT_EQ(l.rfind(kDrift + "second.mca, ", 0), 0u) << l;
       EXPECT_NE(l.find("first.mca"), std::string::npos) << l;
     }
+  }
+}
+
+struct Stamp {
+  std::string text;
+  fs::file_time_type time;
+};
+Stamp stampOf(const fs::path& p) { return {spk::test::slurp(p), fs::last_write_time(p)}; }
+
+TEST_F(CliJobGuard, CheckReproducesAnUntouchedJobAndNamesWhatChanged) {
+  const fs::path job = makeJob(0.0, 3);
+  const fs::path report = dir / "report.html";
+  const CliRun made = run("--quiet \"" + job.string() + "\" --report \"" + report.string() + "\"");
+  ASSERT_EQ(made.status, 0) << made.err;
+  const fs::path folder = job.parent_path();
+  const Stamp fitres = stampOf(folder / "fitres.txt"), fresExc = stampOf(folder / "fres_exc.txt");
+  ASSERT_FALSE(fitres.text.empty());
+  auto untouched = [&] {
+    EXPECT_EQ(stampOf(folder / "fitres.txt").text, fitres.text);
+    EXPECT_EQ(stampOf(folder / "fitres.txt").time, fitres.time);
+    EXPECT_EQ(stampOf(folder / "fres_exc.txt").text, fresExc.text);
+    EXPECT_EQ(stampOf(folder / "fres_exc.txt").time, fresExc.time);
+  };
+  const std::string check = "--quiet \"" + job.string() + "\" --check \"" + report.string() + "\"";
+
+  const CliRun same = run(check);
+  EXPECT_EQ(same.status, 0) << same.err;
+  const std::string head = "reproduced: all ";
+  ASSERT_EQ(same.out.rfind(head, 0), 0u) << same.out;
+  // Every number of the report's block was compared: the count is the block's.
+  const std::string html = spk::test::slurp(report);
+  const std::size_t from = html.find("<!-- spektrum-numbers\n"), to = html.find("-->", from);
+  ASSERT_NE(from, std::string::npos);
+  std::size_t count = 0;
+  for (std::size_t at = html.find(" = ", from); at < to; at = html.find(" = ", at + 1)) ++count;
+  EXPECT_GT(count, 20u);
+  EXPECT_EQ(same.out, head + std::to_string(count) + " numbers and 3 files of " + report.string() + "\n");
+  untouched();
+
+  // The second spectrum gains counts under its 1460.8 keV line.
+  std::vector<double> changed = naturalSpectrum(0.0);
+  const int c = static_cast<int>(1460.8 / spk::test::kNaturalKeVPerChannel);
+  for (int ch = c - 3; ch <= c + 3; ++ch) changed[static_cast<std::size_t>(ch - 1)] += 40;
+  write("second.mca", naturalMca(changed));
+  const CliRun differs = run(check);
+  EXPECT_EQ(differs.status, 2) << differs.err;
+  std::istringstream lines(differs.out);
+  int fileLines = 0, secondSpectrum = 0, firstSpectrum = 0;
+  for (std::string l; std::getline(lines, l);) {
+    ASSERT_EQ(l.rfind("differs: ", 0), 0u) << l;
+    if (l.rfind("differs: file ", 0) == 0) {
+      ++fileLines;
+      EXPECT_EQ(l.rfind("differs: file second.mca: reported ", 0), 0u) << l;
+    }
+    if (l.rfind("differs: s2.", 0) == 0) ++secondSpectrum;
+    if (l.rfind("differs: s1.", 0) == 0) ++firstSpectrum;
+  }
+  EXPECT_EQ(fileLines, 1);
+  EXPECT_GT(secondSpectrum, 0);
+  EXPECT_EQ(firstSpectrum, 0) << differs.out;
+  EXPECT_NE(differs.out.find("differs: s2.l1.netArea: reported "), std::string::npos) << differs.out;
+  untouched();
+}
+
+TEST_F(CliJobGuard, ReportsThatCannotBeCheckedAndUsageErrors) {
+  const fs::path job = makeJob(0.0, 3);
+  const std::string j = "\"" + job.string() + "\"";
+  std::ofstream((dir / "plain.html").string()) << "<html><body>no numbers</body></html>\n";
+  struct Case {
+    std::string args;
+    int status;
+    std::string err;  // the start of stderr
+  };
+  const std::string missing = (dir / "none.html").string(), plain = (dir / "plain.html").string();
+  const Case cases[] = {
+      {j + " --check \"" + missing + "\"", 2,
+       "message: a jelentés nem olvasható: " + missing + ": nincs ilyen fájl\n"},
+      {j + " --check \"" + dir.string() + "\"", 2,
+       "message: a jelentés nem olvasható: " + dir.string() + ": "},
+      {j + " --check \"" + plain + "\"", 2,
+       "message: a jelentésben nincsenek ellenőrizhető számok: " + plain + "\n"},
+      {j + " --check \"\"", 1, "spektrum-cli analyse: --check needs a report file name\n"},
+      {j + " --check a.html --report b.html", 1,
+       "spektrum-cli analyse: --check and --report cannot be given together\n"},
+      {j + " " + j + " --check a.html", 1, "spektrum-cli analyse: --check takes one job file\n"},
+      {j + " --check a.html --alpha 0.01", 1,
+       "spektrum-cli analyse: --alpha and --beta need --report\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const CliRun r = run("--quiet " + c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << r.err;
+    EXPECT_EQ(r.out, "");
+    // Nothing ran: no result files were made.
+    EXPECT_FALSE(fs::exists(job.parent_path() / "fitres.txt"));
   }
 }
 

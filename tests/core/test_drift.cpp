@@ -91,13 +91,15 @@ TEST_F(DriftJob, TwoChannelsAreFlaggedATenthIsNot) {
       EXPECT_EQ(driftMessages(d, "first.mca").empty(), !c.flagged);
     }
     // Each spectrum's lines are measured where its own calibration puts them.
-    for (const JobSpectrumResult& sp : r.spectra)
+    for (const JobSpectrumResult& sp : r.spectra) {
+      EXPECT_EQ(sp.calibrated, c.mode == 3) << sp.file;
       for (const NaturalLine& n : sp.naturalLines) {
         ASSERT_TRUE(n.found) << sp.file << " " << n.energy << ": " << n.why;
         EXPECT_NEAR(n.sigma, kNaturalSigma, 0.05);
         EXPECT_LE(n.lo, n.centroid);
         EXPECT_GE(n.hi, n.centroid);
       }
+    }
   }
 }
 
@@ -140,8 +142,9 @@ TEST(Drift, LinesOutsideTheSpectrumOrACalibrationWithoutChannelsAreNotFound) {
     double aa, bb;
     int foundCount;
   };
-  // 0.7 keV per channel: all four; 0.5: 2614.5 keV beyond channel 4096
-  // (the other lines sit where no peak is); aa 0: no channel at all.
+  // The spectrum's own calibration: all four; 0.5 keV per channel: 2614.5 keV
+  // beyond channel 4096 (the other lines sit where no peak is); aa 0: no
+  // channel at all.
   for (const Case c : {Case{kNaturalKeVPerChannel, 0, 4}, Case{0.5, 0, 0}, Case{0, 0, 0}}) {
     Calibration cal;
     cal.aa = c.aa;

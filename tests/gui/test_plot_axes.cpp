@@ -277,6 +277,14 @@ class TestPlotAxes : public QObject {
         QVERIFY2(hasLabel(a->list, c.counts), pick.flag);
         QVERIFY2(hasLabel(a->list, c.energy), pick.flag);
       }
+      // The read-outs under the plot are captioned with the same words.
+      for (const auto& [hint, word] :
+           {std::pair{"hintLabel7", &c.channel}, std::pair{"hintLabel4", &c.energyReadout},
+            std::pair{"hintLabel5", &c.counts}}) {
+        auto* l = p.w->findChild<QLabel*>(hint);
+        QVERIFY2(l, hint);
+        QCOMPARE(l->text(), QString::fromStdString(*word));
+      }
       const QString main = dir.filePath(QStringLiteral("main%1.svg").arg(pick.lang));
       const QString inFit = dir.filePath(QStringLiteral("fit%1.svg").arg(pick.lang));
       QVERIFY(p.w->savePicture(main));

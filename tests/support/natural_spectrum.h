@@ -1,6 +1,6 @@
 #pragma once
 // Spectra of the drift guard's natural lines (2614.5, 1460.8, 609.3 and
-// 511 keV) on a falling continuum, for a detector of 0.7 keV per channel from
+// 511 keV) on a falling continuum, for a detector of 0.75 keV per channel from
 // zero with peaks 3 channels wide. Each peak is integrated over the channel's
 // width, so a shift by a fraction of a channel moves the counts as a real
 // shift would, rather than by whole-channel rounding.
@@ -10,7 +10,7 @@
 
 namespace spk::test {
 
-inline constexpr double kNaturalKeVPerChannel = 0.7;
+inline constexpr double kNaturalKeVPerChannel = 0.75;
 inline constexpr double kNaturalSigma = 3.0;  // channels
 
 struct NaturalPeak {

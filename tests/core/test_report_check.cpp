@@ -1,0 +1,95 @@
+// The report's files block written and read back (names that could end an
+// HTML comment included), and the comparison of a report's numbers and files
+// with a fresh run's: agreement, each kind of difference, one line each.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "core/report/report_check.h"
+
+namespace spk {
+namespace {
+
+FileProvenance file(const std::string& name, const std::string& digest, std::uint64_t size) {
+  FileProvenance f;
+  f.name = name;
+  f.read = !digest.empty();
+  f.sha256 = digest;
+  f.size = size;
+  if (!f.read) f.why = "nincs ilyen fájl";
+  return f;
+}
+
+const std::string kA(64, 'a'), kB(64, 'b'), kC(64, 'c');
+
+TEST(ReportFiles, BlockReadsBackWhateverTheNames) {
+  Provenance p;
+  p.job = file("runs/week 49.ana", kA, 120);
+  p.spectra = {file("a.mca", kB, 1000), file("x-->y <b>%41.mca", kC, 7),
+               file("gone.mca", "", 0), file("tab\there\n.mca", kA, 3)};
+  const std::string block = filesBlock(p);
+  // Nothing inside can close the comment early.
+  EXPECT_EQ(block.find("-->"), block.size() - 4);
+  std::vector<ReportFile> back;
+  ASSERT_TRUE(readFilesBlock("<html>\n" + block + "<p>text</p>", back));
+  const std::vector<ReportFile> want = reportFiles(p);
+  ASSERT_EQ(back.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    SCOPED_TRACE(want[i].name);
+    EXPECT_EQ(back[i].kind, want[i].kind);
+    EXPECT_EQ(back[i].name, want[i].name);
+    EXPECT_EQ(back[i].read, want[i].read);
+    EXPECT_EQ(back[i].sha256, want[i].sha256);
+    EXPECT_EQ(back[i].size, want[i].size);
+  }
+  EXPECT_FALSE(readFilesBlock("<html><!-- spektrum-numbers\nx = 1\n--></html>", back));
+}
+
+TEST(ReportCheck, AgreementAndEachKindOfDifference) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const ReportNumbers reported = {{"alpha", 0.05}, {"s1.l1.activity", 1286.424},
+                                  {"s1.l1.activityUnc", 13.3}, {"s1.l2.energy", nan},
+                                  {"s2.l1.activity", 12.5}};
+  Provenance p;
+  p.job = file("j.ana", kA, 10);
+  p.spectra = {file("a.mca", kB, 100), file("b.mca", kC, 200)};
+  const std::vector<ReportFile> files = reportFiles(p);
+
+  // The same numbers (one off by a rounding of the last bit) and files.
+  ReportNumbers same = reported;
+  same[1].second = std::nextafter(same[1].second, 2000.0);
+  CheckOutcome ok = compareWithReport(reported, same, files, files);
+  EXPECT_TRUE(ok.reproduced());
+  EXPECT_EQ(ok.numbers, 5);
+  EXPECT_EQ(ok.files, 3);
+
+  // A changed number, a lost one, a new one; a changed and a lost file.
+  ReportNumbers now = {{"alpha", 0.05}, {"s1.l1.activity", 1290.5}, {"s1.l1.activityUnc", 13.3},
+                       {"s1.l2.energy", nan}, {"s3.l1.activity", 4.25}};
+  Provenance q = p;
+  q.spectra[0] = file("a.mca", kA, 101);
+  q.spectra[1] = file("b.mca", "", 0);
+  const CheckOutcome bad = compareWithReport(reported, now, files, reportFiles(q));
+  EXPECT_FALSE(bad.reproduced());
+  const std::vector<std::string> want = {
+      "s1.l1.activity: reported " + fullPrecision(1286.424) + ", recomputed " + fullPrecision(1290.5),
+      "s2.l1.activity: reported " + fullPrecision(12.5) + ", recomputed none",
+      "s3.l1.activity: reported none, recomputed " + fullPrecision(4.25),
+      "file a.mca: reported " + kB + " (100 bytes), now " + kA + " (101 bytes)",
+      "file b.mca: reported " + kC + " (200 bytes), now not readable",
+  };
+  EXPECT_EQ(bad.differences, want);
+}
+
+TEST(ReportCheck, FullPrecisionReadsBackExactly) {
+  for (double v : {0.1, 1286.4240000000001, -3.0e-300, 6.02214076e23, 0.0}) {
+    const std::string t = fullPrecision(v);
+    EXPECT_EQ(std::stod(t), v) << t;
+  }
+}
+
+}  // namespace
+}  // namespace spk
