@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/analysis/job.h"
+#include "core/session/session.h"
 #include "support/fake_ui.h"
 #include "support/natural_spectrum.h"
 
