@@ -156,6 +156,14 @@ ReportLine lineOf(const JobSpectrumResult& sp, const JobLineResult& l, const Rep
   in.urelMass = sp.budget.mass;
   r.limits = lineActivityLimits(in, o.kAlpha, o.kBeta);
   if (!r.limits.valid) return r;
+  // A background line whose net area came out negative has a negative rate;
+  // the result files subtract it as it is, and so does the estimate here.
+  // The limits take it as 0 (a rate is never below 0), which can only lower
+  // the decision threshold by the tiny variance it would add.
+  if (l.bkgRate < 0) {
+    const double w = 1 / (in.efficiency * in.yield * in.mass);
+    r.limits.value = w * (l.netArea / sp.t - l.bkgRate);
+  }
   r.activity = r.limits.value;
 
   // The budget: y = w (n_n/t - r_0), w = 1/(eps p m). Each input's variance
