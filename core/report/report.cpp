@@ -147,7 +147,7 @@ ReportLine lineOf(const JobSpectrumResult& sp, const JobLineResult& l, const Rep
   in.liveTime = sp.t;
   in.backgroundRate = std::max(0.0f, l.bkgRate);
   in.backgroundTime = l.bkgTime;
-  in.backgroundRateVar = in.backgroundRate > 0 ? l.bkgRateErr * l.bkgRateErr : 0;
+  in.backgroundRateVar = l.bkgRate != 0 ? l.bkgRateErr * l.bkgRateErr : 0;
   in.efficiency = l.efficiency;
   in.yield = l.yield;
   in.mass = sp.m / 1000;  // grams to kg: limits in Bq/kg
