@@ -65,6 +65,10 @@ TEST(ReportCheck, AgreementAndEachKindOfDifference) {
   EXPECT_TRUE(ok.reproduced());
   EXPECT_EQ(ok.numbers, 5);
   EXPECT_EQ(ok.files, 3);
+  // The job file given by another path is still the job file.
+  Provenance elsewhere = p;
+  elsewhere.job.name = "../runs/j.ana";
+  EXPECT_TRUE(compareWithReport(reported, same, files, reportFiles(elsewhere)).reproduced());
 
   // A changed number, a lost one, a new one; a changed and a lost file.
   ReportNumbers now = {{"alpha", 0.05}, {"s1.l1.activity", 1290.5}, {"s1.l1.activityUnc", 13.3},
