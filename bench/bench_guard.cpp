@@ -30,7 +30,7 @@ std::vector<std::int32_t> spectrum() {
   for (int ch = 1; ch <= kValues; ++ch) {
     double v = 4000.0 * std::exp(-ch / 900.0) + 50.0 * std::exp(-ch / 5000.0) + 4.0;
     const double e = kBb + kAa * ch;
-    for (double line : kDriftLineEnergies) {
+    for (double line : spk::kDriftLineEnergies) {
       const double sigma = (0.8 + 0.0005 * line) / kAa;
       const double z = (e - line) / kAa / sigma;
       if (std::fabs(z) < 12) v += 8000 * std::exp(-0.5 * z * z) / (2.50662827 * sigma);
