@@ -3,6 +3,9 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -22,12 +25,14 @@
 #include "core/calib/ecalbox.h"
 #include "core/calib/known_lines.h"
 #include "core/i18n/axis_captions.h"
+#include "core/i18n/report_caption.h"
 #include "core/io/chooser.h"
 #include "core/io/spectrum_import.h"
 #include "core/navigation/mouse_zoom.h"
 #include "core/navigation/navigation.h"
 #include "core/plot/spectrum_plot.h"
 #include "core/plot/svg.h"
+#include "core/report/report.h"
 #include "core/session/language.h"
 #include "gui/about_box.h"
 #include "gui/chooser_dialog.h"
@@ -155,7 +160,18 @@ constexpr ButtonHandler kMenuItems[] = {
 MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent), s_(session) {
   setObjectName("Form1");
   // Confirming a job file in the chooser runs it here.
-  if (!s_.analizis) s_.analizis = form1::analizis;
+  if (!s_.analizis) {
+    // The job's result is kept for "Jelentés mentése…"; a job that stopped
+    // on an error leaves no report to save.
+    s_.analizis = [this](Session& s) {
+      auto result = std::make_shared<const JobResult>(runJob(s));
+      const bool ok = result->ok();
+      lastJob_ = ok ? std::move(result) : nullptr;
+      lastJobName_ = s.jobFolder + s.jobFileName;
+      s.form1[kReportItem].enabled = ok;
+      s.notify("Form1");
+    };
+  }
   buildMenus();
   setCentralWidget(buildControls());
   wire();
@@ -210,6 +226,11 @@ void MainWindow::buildMenus() {
   QMenu* adatok = menu("adatok");
   addItem(adatok, "adatbe");
   addItem(adatok, "ohfilebe");
+  adatok->addSeparator();
+  // Disabled until a job has run in this window.
+  reportItem_ = addItem(adatok, kReportItem);
+  s_.form1.setCaption(kReportItem, reportItemCaption(s_.langIndex));
+  s_.form1[kReportItem].enabled = false;
 
   // How the plot is shown and kept: fixed Hungarian captions, like the
   // other texts that only this program has.
@@ -479,6 +500,11 @@ void MainWindow::wire() {
   auto setLog = [this](bool on) { run([on](Session& s) { form1::setLogScale(s, on); }); };
   connect(logBox_, &QCheckBox::toggled, this, setLog);
   connect(logItem_, &QAction::toggled, this, setLog);
+  connect(reportItem_, &QAction::triggered, this, [this] {
+    const QString path = QFileDialog::getSaveFileName(this, reportItem_->text(), defaultReportPath(),
+                                                      QStringLiteral("HTML (*.html *.htm)"));
+    if (!path.isEmpty()) saveReport(path);
+  });
   connect(saveItem_, &QAction::triggered, this, [this] {
     const QString path = askPictureFile(this, saveItem_->text());
     if (!path.isEmpty()) savePicture(path);
@@ -495,6 +521,21 @@ void MainWindow::plotFrameChanged() {
 bool MainWindow::savePicture(const QString& path) {
   return savePlotPicture(
       s_, plot_, [this] { return picture1FramedSvg(s_, svgOptionsOf(plot_)); }, path);
+}
+
+QString MainWindow::defaultReportPath() const {
+  const QFileInfo job(QString::fromStdString(lastJobName_));
+  return job.dir().filePath(job.completeBaseName() + QStringLiteral(".html"));
+}
+
+bool MainWindow::saveReport(const QString& path) {
+  if (!lastJob_) return false;
+  std::string why;
+  if (!writeReport(path.toStdString(), buildReport(*lastJob_), &why)) {
+    s_.ui().message("A jelentés nem írható: " + path.toStdString() + ": " + why, Buttons::Ok);
+    return false;
+  }
+  return true;
 }
 
 void MainWindow::chooseLanguage(int lang) {

@@ -7,8 +7,10 @@
 #include <QString>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
+#include "core/analysis/job.h"
 #include "core/session/session.h"
 
 class QAction;
@@ -42,6 +44,13 @@ class MainWindow : public QMainWindow {
   // "Kép mentése…" without asking: writes what the plot shows to path (PNG
   // or SVG by the extension); false after a message when it was not written.
   bool savePicture(const QString& path);
+  // "Jelentés mentése…" without asking: the report of the last job run in
+  // this window to path; false after a message when it was not written (or
+  // no job has run).
+  bool saveReport(const QString& path);
+  // Where the file dialog proposes the report: the job's name with ".html"
+  // in the job's folder.
+  QString defaultReportPath() const;
   // The single instances, created on first use; null while being created.
   ChooserDialog* chooserDialog();
   FitDialog* fitDialog();
@@ -75,6 +84,9 @@ class MainWindow : public QMainWindow {
   QCheckBox* logBox_ = nullptr;      // "log" beside the zoom buttons
   QAction* logItem_ = nullptr;       // "log" in the "Nézet" menu
   QAction* saveItem_ = nullptr;      // "Kép mentése…"
+  QAction* reportItem_ = nullptr;    // "Jelentés mentése…"
+  std::shared_ptr<const JobResult> lastJob_;  // the last job run here, for its report
+  std::string lastJobName_;                   // its folder and file name
   ChooserDialog* chooser_ = nullptr;
   FitDialog* fitDialog_ = nullptr;
   bool buildingChooser_ = false;

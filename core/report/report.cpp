@@ -83,7 +83,13 @@ int indexNuclide(const std::string& name) {
 // that holds only the counts of the window being drawn.
 class FitPictures {
  public:
-  FitPictures() : s_(nullptr) { s_.spectrumCounts.assign(kMaxChannel + 1, 0); }
+  FitPictures() : s_(nullptr) {
+    s_.spectrumCounts.assign(kMaxChannel + 1, 0);
+    // About the fit window's plot on a screen: printed 8 cm wide, its
+    // labels stay readable.
+    s_.dialog1Axes.frame.width = 520;
+    s_.dialog1Axes.frame.height = 330;
+  }
 
   std::string draw(const JobSpectrumResult& sp, const JobLineResult& l, const std::string& id) {
     if (l.counts.empty() || l.fitLo < 0 || l.fitHi > kMaxChannel) return {};
@@ -141,7 +147,7 @@ ReportLine lineOf(const JobSpectrumResult& sp, const JobLineResult& l, const Rep
   in.liveTime = sp.t;
   in.backgroundRate = std::max(0.0f, l.bkgRate);
   in.backgroundTime = l.bkgTime;
-  in.backgroundRateVar = in.backgroundRate > 0 ? l.bkgRateErr * l.bkgRateErr : 0;
+  in.backgroundRateVar = l.bkgRate != 0 ? l.bkgRateErr * l.bkgRateErr : 0;
   in.efficiency = l.efficiency;
   in.yield = l.yield;
   in.mass = sp.m / 1000;  // grams to kg: limits in Bq/kg
@@ -150,6 +156,14 @@ ReportLine lineOf(const JobSpectrumResult& sp, const JobLineResult& l, const Rep
   in.urelMass = sp.budget.mass;
   r.limits = lineActivityLimits(in, o.kAlpha, o.kBeta);
   if (!r.limits.valid) return r;
+  // A background line whose net area came out negative has a negative rate;
+  // the result files subtract it as it is, and so does the estimate here.
+  // The limits take it as 0 (a rate is never below 0), which can only lower
+  // the decision threshold by the tiny variance it would add.
+  if (l.bkgRate < 0) {
+    const double w = 1 / (in.efficiency * in.yield * in.mass);
+    r.limits.value = w * (l.netArea / sp.t - l.bkgRate);
+  }
   r.activity = r.limits.value;
 
   // The budget: y = w (n_n/t - r_0), w = 1/(eps p m). Each input's variance

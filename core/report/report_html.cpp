@@ -1,6 +1,7 @@
 // The job report as one HTML page: inline CSS and SVG only (no script, no
 // file or address outside it), laid out for A4 paper, one section function
 // per part of the page.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <sstream>
@@ -43,8 +44,16 @@ std::string fmtG(double v) { return fmt('g', 6, v); }
 
 // A value for reading: four significant figures, as the uncertainties are
 // given with two to three.
-std::string num(double v) { return fmt('g', 4, v); }
-std::string pm(double v, double u) { return num(v) + " ± " + fmt('g', 2, u); }
+std::string num(double v) {
+  return std::fabs(v) >= 1000 && std::fabs(v) < 1e12 ? fmt('f', 0, v) : fmt('g', 4, v);
+}
+// A value with its uncertainty: the uncertainty to two significant figures
+// and the value to the same decimal place (1286 ± 13, 0.1055 ± 0.0043).
+std::string pm(double v, double u) {
+  if (!(std::isfinite(u) && u > 0) || !std::isfinite(v)) return num(v) + " ± " + num(u);
+  const int decimals = std::clamp(1 - static_cast<int>(std::floor(std::log10(u))), 0, 12);
+  return fmt('f', decimals, v) + " ± " + fmt('f', decimals, u);
+}
 std::string percent(double f) { return fmt('f', 1, 100 * f) + " %"; }
 
 constexpr const char* kStyle = R"(<style>
@@ -70,6 +79,10 @@ section.spectrum { break-before: page; }
 .line .fit { width: 42%; }
 .line svg { width: 100%; height: auto; border: 1px solid #ccc; }
 .note { color: #333; font-size: 8.5pt; }
+/* A short table stays whole with its heading; a long one breaks between rows. */
+.block { break-inside: avoid; }
+h2, h3 { break-after: avoid; }
+tr { break-inside: avoid; }
 .files th.size, .files td:nth-child(2) { width: 14%; }
 .files th:first-child { width: 26%; }
 .hash { font-family: "DejaVu Sans Mono", monospace; font-size: 8pt; }
@@ -183,7 +196,8 @@ std::string summaryCell(const ReportSpectrum& s, const ReportLine* l) {
 }
 
 void summarySection(std::string& out, const JobReport& r) {
-  out += "<h2>Summary: activity concentration (Bq/kg)</h2>\n<table id=\"summary\">\n<tr><th "
+  out += "<div class=\"block\">\n<h2>Summary: activity concentration (Bq/kg)</h2>\n<table "
+         "id=\"summary\">\n<tr><th "
          "class=\"name\" style=\"width:22%\">Spectrum</th>";
   for (const auto& c : r.columns) out += "<th>" + fmt('f', 1, c.second) + " keV</th>";
   out += "</tr>\n";
@@ -195,15 +209,16 @@ void summarySection(std::string& out, const JobReport& r) {
   }
   out += "</table>\n<p class=\"note\">A line whose result does not exceed its decision threshold "
          "is shown as &lt; detection limit, with the detection limit in brackets. Background "
-         "spectra show their net count rates.</p>\n";
+         "spectra show their net count rates.</p>\n</div>\n";
 }
 
 void buildingSection(std::string& out, const JobReport& r) {
   bool any = false;
   for (const ReportSpectrum& s : r.spectra) any = any || !s.nuclides.empty();
   if (!any) return;
-  out += "<h2>Nuclides and building-material indices</h2>\n<table id=\"building\">\n<tr><th "
-         "class=\"name\">Spectrum</th>";
+  out += "<div class=\"block\">\n<h2>Nuclides and building-material indices</h2>\n<table "
+         "id=\"building\">\n<tr><th "
+         "class=\"name\" style=\"width:16%\">Spectrum</th>";
   std::vector<std::string> names;
   for (const ReportSpectrum& s : r.spectra) {
     if (s.nuclides.empty()) continue;
@@ -218,8 +233,8 @@ void buildingSection(std::string& out, const JobReport& r) {
     for (const ReportNuclide& n : s.nuclides)
       out += n.valid ? "<td>" + pm(n.activity, n.activityUnc) + "</td>" : "<td>–</td>";
     if (s.hasBuilding && s.building.valid)
-      out += "<td>" + fmt('f', 3, s.building.index) + " ± " + fmt('g', 2, s.building.indexUnc) +
-             "</td><td>" + pm(s.building.raEq, s.building.raEqUnc) + "</td>";
+      out += "<td>" + pm(s.building.index, s.building.indexUnc) + "</td><td>" +
+             pm(s.building.raEq, s.building.raEqUnc) + "</td>";
     else
       out += "<td colspan=\"2\" class=\"name note\">" +
              esc(s.hasBuilding ? s.building.why : "needs Ra-226, Th-232 and K-40") + "</td>";
@@ -229,7 +244,7 @@ void buildingSection(std::string& out, const JobReport& r) {
          "activities weighted by 1/u² (u the combined standard uncertainty of each line). "
          "I = C<sub>Ra</sub>/300 + C<sub>Th</sub>/200 + C<sub>K</sub>/3000; Ra<sub>eq</sub> = "
          "C<sub>Ra</sub> + 1.43 C<sub>Th</sub> + 0.077 C<sub>K</sub>; uncertainties combine the "
-         "nuclides as independent.</p>\n";
+         "nuclides as independent.</p>\n</div>\n";
 }
 
 void lineBlock(std::string& out, const ReportSpectrum& s, const ReportLine& l) {
@@ -246,8 +261,10 @@ void lineBlock(std::string& out, const ReportSpectrum& s, const ReportLine& l) {
   if (!l.converged)
     row("Fit", "<span class=\"below\">did not converge: no peak; the continuum is every count "
                "of the line's region</span>");
-  row("Centroid (channel)", pm(l.channel, l.centroidUnc));
-  row("Energy; σ (keV)", fmt('f', 2, l.fittedEnergy) + "; " + fmt('f', 3, l.sigmaKeV));
+  if (l.converged) {
+    row("Centroid (channel)", pm(l.channel, l.centroidUnc));
+    row("Energy; σ (keV)", fmt('f', 2, l.fittedEnergy) + "; " + fmt('f', 3, l.sigmaKeV));
+  }
   row("Net area (counts)", pm(l.netArea, l.netAreaUnc));
   row("Continuum under the peak", num(l.continuum));
   row("Efficiency; yield", num(l.efficiency) + "; " + num(l.yield));
@@ -270,7 +287,9 @@ void lineBlock(std::string& out, const ReportSpectrum& s, const ReportLine& l) {
       if (!shares.empty()) shares += ", ";
       shares += std::string(b.component) + " " + percent(b.share);
     }
-    if (!shares.empty()) row("Variance shares", shares);
+    if (!shares.empty())
+      out += "<tr><td class=\"name\">Variance shares</td><td class=\"name\">" + shares +
+             "</td></tr>\n";
   }
   out += "</table>\n<div class=\"fit\">" + l.svg + "</div>\n</div>\n";
 }

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "core/i18n/report_caption.h"
+
 namespace spk {
 
 const std::array<LanguageChoice, 7> kLanguageChoices = {{
@@ -46,6 +48,8 @@ void applyLanguage(Session& s, int lang) {
   f.setCaption("Command8", t[29] + "++>");
   f.setCaption("Command9", "<++" + t[29]);
   f.setCaption("nyelvek", t[31]);
+  // The program's own item beside the tables' captions.
+  f.setCaption(kReportItem, reportItemCaption(lang));
   s.notify("Form1");
 }
 

@@ -160,6 +160,37 @@ TEST_F(ReportTest, DecisionThresholdScalesWithKAndTheDetectionLimitMovesWithBeta
   }
 }
 
+TEST(ReportLines, ANegativeBackgroundRateIsSubtractedAsTheResultFilesDo) {
+  // A sample line whose background line came out with a negative net area:
+  // the report's activity is the result files', the limits still exist.
+  JobResult r;
+  JobSpectrumResult sp;
+  sp.keyword = "ter";
+  sp.file = "a.mca";
+  sp.t = 1000;
+  sp.m = 500;
+  JobLineResult l;
+  l.line = 1;
+  l.energy = 300;
+  l.fitted = l.converged = true;
+  l.netArea = 400;
+  l.continuum = 900;
+  l.netAreaErr = static_cast<float>(std::sqrt(400 + 2 * 900.0));  // sqrt(gross + continuum)
+  l.efficiency = 0.05f;
+  l.yield = 0.8f;
+  l.bkgRate = -0.01f;
+  l.bkgRateErr = 0.02;
+  l.bkgTime = 20000;
+  evaluateActivity(l, sp.t, sp.m);
+  sp.lines.push_back(l);
+  r.spectra.push_back(sp);
+  const ReportLine& rl = buildReport(r).spectra[0].lines[0];
+  ASSERT_TRUE(rl.limits.valid) << rl.limits.why;
+  EXPECT_NEAR(rl.activity, l.activity, 1e-9 * l.activity);
+  EXPECT_NEAR(rl.activityUnc, l.activityErr, 1e-6 * l.activityErr);
+  EXPECT_GT(rl.limits.decisionThreshold, 0);
+}
+
 TEST(NormalQuantile, InvertsTheUpperTailAndRefusesImpossibleProbabilities) {
   for (double p : {0.5, 0.2, 0.05, 0.025, 0.01, 1e-4, 1e-12}) {
     const double k = normalQuantile(p);

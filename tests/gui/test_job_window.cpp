@@ -1,8 +1,10 @@
 // Analysis jobs from the main window, offscreen: "Ana-File" opens the chooser
 // on "*.ana", confirming a job file runs it and colours its name, a shown fit
-// answered with Cancel ends the job, and "anafile" shows its reminder.
+// answered with Cancel ends the job, "anafile" shows its reminder, and
+// "Jelentés mentése…" saves the report of the last job.
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileSystemModel>
 #include <QLabel>
@@ -155,6 +157,51 @@ class TestJobWindow : public QObject {
     QVERIFY(p.w->isVisible());
     QCOMPARE(p.s->dialog1.visible, false);
     QCOMPARE(p.s->displayMode, 1);
+  }
+
+  void reportItemSavesTheLastJobsReport() {
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    write(tmp.filePath("a.mca"), spectrum());
+    write(tmp.filePath("silent.ana"), job(0));
+    QVERIFY(QDir(tmp.path()).mkdir("bad"));
+    write(tmp.filePath("bad/bad.ana"),
+          "a\nb\nc\nvonal, 1, 0, 4000, 300, 0.05, 0.8\nter, none.mca, 0, 1000, 5\n");
+    Program p;
+    QVERIFY(QTest::qWaitForWindowExposed(p.w.get()));
+    auto* item = p.w->findChild<QAction*>("jelentes");
+    QVERIFY(item);
+    QCOMPARE(item->text(), QStringLiteral("Jelentés mentése…"));
+    QVERIFY(!item->isEnabled());
+    QVERIFY(!p.w->saveReport(tmp.filePath("none.html")));
+    QVERIFY(!QFile::exists(tmp.filePath("none.html")));
+
+    BoxAnswerer ok(QMessageBox::Ok);
+    chooseJob(p, tmp.path(), "silent.ana");
+    QVERIFY(item->isEnabled());
+    QCOMPARE(p.w->defaultReportPath(), tmp.filePath("silent.html"));
+    QVERIFY(p.w->saveReport(p.w->defaultReportPath()));
+    QFile f(tmp.filePath("silent.html"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray html = f.readAll();
+    QVERIFY(html.startsWith("<!DOCTYPE html>"));
+    QVERIFY(html.contains("s2.l1.activity = "));
+    QVERIFY(html.contains("s2.l1.decisionThreshold = "));
+    QVERIFY(ok.texts.isEmpty());
+
+    // A folder that does not exist: said, nothing written.
+    QVERIFY(!p.w->saveReport(tmp.filePath("nincs/r.html")));
+    QCOMPARE(ok.texts.size(), 1);
+    QVERIFY(ok.texts[0].startsWith(QStringLiteral("A jelentés nem írható: ")));
+
+    // Its caption follows the language.
+    p.w->findChild<QAction*>("ang")->trigger();
+    QCOMPARE(item->text(), QStringLiteral("Save report…"));
+
+    // A job that stops on an error leaves nothing to report.
+    chooseJob(p, tmp.filePath("bad"), "bad.ana");
+    QTRY_VERIFY(!item->isEnabled());
+    QVERIFY(!p.w->saveReport(tmp.filePath("bad.html")));
   }
 
   void anafileShowsItsReminder() {
