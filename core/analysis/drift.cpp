@@ -35,7 +35,7 @@ double expectedSigma(const Calibration& cal, double E, double c) {
 }
 
 NaturalLine measureOne(std::span<const std::int32_t> counts, int channelCount,
-                       const Calibration& cal, double E) {
+                       const Calibration& cal, double E, FitWorkspace& ws) {
   NaturalLine l;
   l.energy = E;
   const int last = std::min<int>(channelCount, static_cast<int>(counts.size()) - 1);
@@ -81,7 +81,6 @@ NaturalLine measureOne(std::span<const std::int32_t> counts, int channelCount,
   start[4] = slope;
   start[5] = constant;
 
-  FitWorkspace ws;
   const FitSummary f = fitCounts(win, l.lo, start, FitOptions{}, ws);
   const FitParams& p = f.params;
   if (!isConverged(f.status)) {
@@ -128,8 +127,11 @@ NaturalLine measureOne(std::span<const std::int32_t> counts, int channelCount,
 
 std::vector<NaturalLine> measureNaturalLines(std::span<const std::int32_t> counts,
                                              int channelCount, const Calibration& cal) {
+  // One workspace per thread: it is sized for the largest window once, and a
+  // job measures every spectrum.
+  thread_local FitWorkspace ws;
   std::vector<NaturalLine> out;
-  for (double E : kDriftLineEnergies) out.push_back(measureOne(counts, channelCount, cal, E));
+  for (double E : kDriftLineEnergies) out.push_back(measureOne(counts, channelCount, cal, E, ws));
   return out;
 }
 

@@ -138,9 +138,11 @@ CheckOutcome compareWithReport(const ReportNumbers& reported, const ReportNumber
     if (!seen.count(key))
       o.differences.push_back(key + ": reported none, recomputed " + fullPrecision(value));
 
+  // The job file is one, whatever path it was given by this time; the
+  // spectra are known by the names the job gives them.
   auto find = [](const std::vector<ReportFile>& v, const ReportFile& f) -> const ReportFile* {
     for (const ReportFile& g : v)
-      if (g.kind == f.kind && g.name == f.name) return &g;
+      if (g.kind == f.kind && (f.kind == "job" || g.name == f.name)) return &g;
     return nullptr;
   };
   for (const ReportFile& f : reportedFiles) {

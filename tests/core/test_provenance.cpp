@@ -5,8 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cctype>
 #include <random>
-#include <regex>
 #include <string>
 
 #include "core/analysis/provenance.h"
@@ -58,9 +58,13 @@ TEST(Provenance, JobAndEverySpectrumOnceWithSizeAndDigest) {
       EXPECT_FALSE(f.why.empty());
     }
   }
-  EXPECT_TRUE(std::regex_match(p.createdUtc,
-                               std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)")))
-      << p.createdUtc;
+  // YYYY-MM-DDThh:mm:ssZ
+  const std::string shape = "dddd-dd-ddTdd:dd:ddZ";
+  ASSERT_EQ(p.createdUtc.size(), shape.size()) << p.createdUtc;
+  for (std::size_t i = 0; i < shape.size(); ++i)
+    EXPECT_TRUE(shape[i] == 'd' ? std::isdigit(static_cast<unsigned char>(p.createdUtc[i])) != 0
+                                : p.createdUtc[i] == shape[i])
+        << p.createdUtc;
   EXPECT_EQ(p.host, platform::hostName());
   std::error_code ec;
   fs::remove_all(dir, ec);

@@ -48,6 +48,32 @@ TEST(ReportFiles, BlockReadsBackWhateverTheNames) {
   EXPECT_FALSE(readFilesBlock("<html><!-- spektrum-numbers\nx = 1\n--></html>", back));
 }
 
+TEST(ReportFiles, DamagedBlocksKeepOnlyTheSoundLines) {
+  const std::string good = "spectrum " + kA + " 12 a.mca\n";
+  struct Case {
+    std::string block;
+    std::size_t files;
+  };
+  const Case cases[] = {
+      {"<!-- spektrum-files\n" + good, 1},  // never closed: read to the end
+      {"<!-- spektrum-files\n" + good + "spectrum " + kA + " 12x b.mca\n-->", 1},  // bad size
+      {"<!-- spektrum-files\n" + good + "spectrum " + kA + " 99999999999999999999999 b.mca\n-->", 1},
+      {"<!-- spektrum-files\nspectrum\nspectrum x\nspectrum x 1\n" + good + "-->", 1},  // short
+      {"<!-- spektrum-files\nspectrum - - %zz%4\n-->", 1},  // unreadable, stray escapes kept
+      {"<!-- spektrum-files\n-->", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.block);
+    std::vector<ReportFile> out;
+    EXPECT_TRUE(readFilesBlock(c.block, out));
+    EXPECT_EQ(out.size(), c.files);
+  }
+  std::vector<ReportFile> out;
+  ASSERT_TRUE(readFilesBlock("<!-- spektrum-files\nspectrum - - %zz%4\n-->", out));
+  EXPECT_EQ(out[0].name, "%zz%4");
+  EXPECT_FALSE(out[0].read);
+}
+
 TEST(ReportCheck, AgreementAndEachKindOfDifference) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const ReportNumbers reported = {{"alpha", 0.05}, {"s1.l1.activity", 1286.424},
@@ -65,6 +91,10 @@ TEST(ReportCheck, AgreementAndEachKindOfDifference) {
   EXPECT_TRUE(ok.reproduced());
   EXPECT_EQ(ok.numbers, 5);
   EXPECT_EQ(ok.files, 3);
+  // The job file given by another path is still the job file.
+  Provenance elsewhere = p;
+  elsewhere.job.name = "../runs/j.ana";
+  EXPECT_TRUE(compareWithReport(reported, same, files, reportFiles(elsewhere)).reproduced());
 
   // A changed number, a lost one, a new one; a changed and a lost file.
   ReportNumbers now = {{"alpha", 0.05}, {"s1.l1.activity", 1290.5}, {"s1.l1.activityUnc", 13.3},
