@@ -185,7 +185,9 @@ TEST(ReportLines, ANegativeBackgroundRateIsSubtractedAsTheResultFilesDo) {
   evaluateActivity(l, sp.t, sp.m);
   sp.lines.push_back(l);
   r.spectra.push_back(sp);
-  const ReportLine& rl = buildReport(r).spectra[0].lines[0];
+  // The report is kept: a reference into a temporary one would dangle.
+  const JobReport report = buildReport(r);
+  const ReportLine& rl = report.spectra[0].lines[0];
   ASSERT_TRUE(rl.limits.valid) << rl.limits.why;
   EXPECT_NEAR(rl.activity, l.activity, 1e-9 * l.activity);
   EXPECT_NEAR(rl.activityUnc, l.activityErr, 1e-6 * l.activityErr);
