@@ -11,6 +11,7 @@
 #include "core/analysis/job.h"
 #include "core/report/report.h"
 #include "core/report/report_check.h"
+#include "core/session/session.h"
 #include "core/session/sha256.h"
 #include "support/fake_ui.h"
 #include "support/natural_spectrum.h"
