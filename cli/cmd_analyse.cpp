@@ -163,12 +163,7 @@ bool runOneJob(const std::string& job, int typePos, bool quiet, const std::strin
 
 // The files a job's numbers came from, read right after it ran.
 Provenance provenanceOf(const std::string& jobGiven, const JobResult& r) {
-  const std::size_t slash = r.jobPath.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : r.jobPath.substr(0, slash + 1);
-  std::vector<std::string> files;
-  for (const JobSpectrumResult& sp : r.spectra) files.push_back(sp.file);
-  return collectProvenance(SPEKTRUM_VERSION, jobGiven, folder, r.jobPath.substr(folder.size()),
-                           files);
+  return provenanceOfJob(SPEKTRUM_VERSION, jobGiven, r);
 }
 
 // A report's number by key, when the report has it.

@@ -132,6 +132,10 @@ void addDrift(JobReport& report, const JobResult& result);
 void appendDriftNumbers(const JobReport& report, std::vector<std::pair<std::string, double>>& out);
 // The provenance rows and the files block's data of a report.
 void attachProvenance(JobReport& report, const Provenance& p);
+// The provenance of a job that ran: its job file (jobGiven: as the user
+// named it) and every spectrum it read, digested now; version: the program's.
+Provenance provenanceOfJob(const std::string& version, const std::string& jobGiven,
+                           const JobResult& result);
 
 // The page. Numbers in the text are rounded for reading; the block
 //   <!-- spektrum-numbers

@@ -66,6 +66,16 @@ void appendDriftNumbers(const JobReport& report, std::vector<std::pair<std::stri
   }
 }
 
+Provenance provenanceOfJob(const std::string& version, const std::string& jobGiven,
+                           const JobResult& result) {
+  const std::string& path = result.jobPath;
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  std::vector<std::string> files;
+  for (const JobSpectrumResult& sp : result.spectra) files.push_back(sp.file);
+  return collectProvenance(version, jobGiven, folder, path.substr(folder.size()), files);
+}
+
 void attachProvenance(JobReport& report, const Provenance& p) {
   report.origin = p;
   report.hasOrigin = true;

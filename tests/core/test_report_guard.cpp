@@ -97,8 +97,12 @@ TEST_F(ReportGuard, ProvenanceRowsFilesTableAndBlock) {
   // Without provenance the page has neither the section nor the block.
   EXPECT_EQ(reportHtml(rep).find("spektrum-files"), std::string::npos);
 
-  const Provenance p = collectProvenance("1.2.3", "job.ana", dir.string() + "/", "job.ana",
-                                         {"first.mca", "second.mca", "first.mca"});
+  // The job's own record of what it read gives the files.
+  const Provenance p = provenanceOfJob("1.2.3", "job.ana", r);
+  ASSERT_EQ(p.spectra.size(), 2u);
+  EXPECT_EQ(p.spectra[0].name, "first.mca");
+  EXPECT_EQ(p.spectra[1].name, "second.mca");
+  EXPECT_TRUE(fs::equivalent(p.job.path, dir / "job.ana"));
   attachProvenance(rep, p);
   const std::string html = reportHtml(rep);
   EXPECT_NE(html.find("<h2>Provenance</h2>"), std::string::npos);
