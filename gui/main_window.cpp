@@ -1,5 +1,7 @@
 #include "gui/main_window.h"
 
+#include "spektrum_version.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -168,8 +170,11 @@ MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent),
     s_.analizis = [this](Session& s) {
       auto result = std::make_shared<const JobResult>(runJob(s));
       const bool ok = result->ok();
-      lastJob_ = ok ? std::move(result) : nullptr;
       lastJobName_ = s.jobFolder + s.jobFileName;
+      // The files are digested now, as the job read them, not when the
+      // report is saved later.
+      lastProvenance_ = ok ? provenanceOfJob(SPEKTRUM_VERSION, lastJobName_, *result) : Provenance{};
+      lastJob_ = ok ? std::move(result) : nullptr;
       s.form1[kReportItem].enabled = ok;
       s.notify("Form1");
     };
@@ -551,7 +556,9 @@ QString MainWindow::defaultReportPath() const {
 bool MainWindow::saveReport(const QString& path) {
   if (!lastJob_) return false;
   std::string why;
-  if (!writeReport(path.toStdString(), buildReport(*lastJob_), &why)) {
+  JobReport report = buildReport(*lastJob_);
+  attachProvenance(report, lastProvenance_);
+  if (!writeReport(path.toStdString(), report, &why)) {
     s_.ui().message("A jelentés nem írható: " + path.toStdString() + ": " + why, Buttons::Ok);
     return false;
   }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/analysis/job.h"
+#include "core/analysis/provenance.h"
 #include "core/session/session_fwd.h"
 
 class QAction;
@@ -97,6 +98,7 @@ class MainWindow : public QMainWindow {
   QAction* reportItem_ = nullptr;    // "Jelentés mentése…"
   std::shared_ptr<const JobResult> lastJob_;  // the last job run here, for its report
   std::string lastJobName_;                   // its folder and file name
+  Provenance lastProvenance_;                 // its files as the job read them
   ChooserDialog* chooser_ = nullptr;
   FitDialog* fitDialog_ = nullptr;
   bool buildingChooser_ = false;

@@ -21,6 +21,8 @@
 #include "core/fit/drivers.h"
 #include "core/io/chooser.h"
 #include "core/session/session.h"
+#include "core/session/sha256.h"
+#include "spektrum_version.h"
 #include "gui/chooser_dialog.h"
 #include "gui/main_window.h"
 #include "gui/qt_ui.h"
@@ -174,6 +176,10 @@ class TestJobWindow : public QObject {
     BoxAnswerer ok(QMessageBox::Ok);
     chooseJob(p, tmp.path(), "silent.ana");
     QVERIFY(item->isEnabled());
+    // The spectrum changes between the job and the saving: the report names
+    // the file as the job read it.
+    const std::string asRead = spk::sha256Hex(spectrum().toStdString());
+    write(tmp.filePath("a.mca"), spectrum() + "\n");
     QCOMPARE(p.w->defaultReportPath(), tmp.filePath("silent.html"));
     QVERIFY(p.w->saveReport(p.w->defaultReportPath()));
     QFile f(tmp.filePath("silent.html"));
@@ -182,6 +188,8 @@ class TestJobWindow : public QObject {
     QVERIFY(html.startsWith("<!DOCTYPE html>"));
     QVERIFY(html.contains("s2.l1.activity = "));
     QVERIFY(html.contains("s2.l1.decisionThreshold = "));
+    QVERIFY(html.contains(QByteArray::fromStdString(asRead)));
+    QVERIFY(html.contains(SPEKTRUM_VERSION));
     QVERIFY(ok.texts.isEmpty());
 
     // A folder that does not exist: said, nothing written.
