@@ -57,7 +57,14 @@ std::vector<double> multiples(double lo, double hi, double step) {
   if (!std::isfinite(first) || !std::isfinite(last) || !(last - first < kMostTicks) ||
       first + 1 == first || last + 1 == last)
     return v;
-  for (double k = first; k <= last; ++k) {
+  // Counted by an integer: near 2^53 "k + 1" can round back to k even where
+  // both ends passed the test above, and two equal ticks say the same.
+  const int count = static_cast<int>(last - first) + 1;
+  double previous = NAN;
+  for (int i = 0; i < count; ++i) {
+    const double k = first + i;
+    if (k == previous) return {};
+    previous = k;
     double x = k * step;
     if (x == 0) x = 0;  // no -0
     v.push_back(x);

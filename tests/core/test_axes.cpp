@@ -86,6 +86,12 @@ TEST(Axes, AHugeNarrowRangeEndsWithoutTicks) {
     EXPECT_LE(t.values.size(), 10000u);
     EXPECT_EQ(t.values.size(), t.labels.size());
   }
+  // Just below 2^53 a step of 1 passes the checks at both ends, yet counting
+  // up from 2^53 - 1 sticks at 2^53 (2^53 + 1 rounds back to it).
+  const double p53 = 9007199254740992.0;
+  const Ticks t = spk::axes::linearTicks(p53 - 1, p53 + 2, 150, kUp);
+  EXPECT_LE(t.values.size(), 4u);
+  EXPECT_EQ(t.values.size(), t.labels.size());
 }
 
 TEST(Axes, NiceStepsAndLabels) {
