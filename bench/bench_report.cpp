@@ -13,6 +13,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/batch_spectra.h"
 #include "core/analysis/job.h"
 #include "core/report/report.h"
 #include "core/session/session.h"
@@ -21,34 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kValues = 8192;
-constexpr int kSpectra = 100;
-// 0.36 keV per channel from 13.95 keV; ten natural lines and their areas.
-constexpr double kAa = 0.36, kBb = 13.95;
-constexpr double kLines[10] = {238.6, 295.2, 351.9, 583.2, 609.3, 911.2, 1120.3, 1460.8, 1764.5,
-                               2614.5};
-constexpr double kAreas[10] = {9000, 7000, 15000, 5000, 13000, 4000, 3500, 9000, 3000, 4500};
-
-// An Amptek text spectrum: falling continuum, the ten lines, scatter from a
-// fixed sequence (the same files every run).
-std::string spectrumText(int index) {
-  std::string s = "<<PMCA SPECTRUM>>\r\nTAG - live_data_rev0\r\nLIVE_TIME - 3600\r\n<<DATA>>\r\n";
-  std::uint32_t noise = 2463534242u + static_cast<std::uint32_t>(index) * 7919u;
-  const double scale = 0.6 + 0.008 * index;
-  for (int ch = 1; ch <= kValues; ++ch) {
-    double v = 4000.0 * std::exp(-ch / 900.0) + 50.0 * std::exp(-ch / 5000.0) + 4.0;
-    const double e = kBb + kAa * ch;
-    for (int k = 0; k < 10; ++k) {
-      const double sigma = (0.8 + 0.0005 * kLines[k]) / kAa;
-      const double z = (e - kLines[k]) / kAa / sigma;
-      if (std::fabs(z) < 12) v += scale * kAreas[k] * std::exp(-0.5 * z * z) / (2.50662827 * sigma);
-    }
-    noise = noise * 1664525u + 1013904223u;
-    const double scatter = ((noise >> 16) % 2000) / 1000.0 - 1.0;
-    s += std::to_string(std::max(0L, std::lround(v + scatter * std::sqrt(v)))) + "\r\n";
-  }
-  return s + "<<END>>\r\n";
-}
+using namespace bench_spectra;
 
 // Ten lines, a budget and the three nuclides of the building-material index.
 std::string jobText() {

@@ -6,6 +6,21 @@
 #include "core/text/format.h"
 
 namespace spk {
+
+std::string xmlText(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
 namespace {
 
 // Hundredths of a pixel are finer than any screen or printer shows, and keep
@@ -44,20 +59,6 @@ std::string header(const std::string& W, const std::string& H, Rgb background) {
          "\" viewBox=\"0 0 " + W + " " + H + "\">\n";
   out += "<rect x=\"0\" y=\"0\" width=\"" + W + "\" height=\"" + H + "\" fill=\"" +
          rgb(background) + "\"/>\n";
-  return out;
-}
-
-std::string xmlText(const std::string& s) {
-  std::string out;
-  for (char c : s) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
   return out;
 }
 

@@ -23,6 +23,9 @@ struct SvgOptions {
 
 // The user coordinate system of the list is mapped onto the viewBox; runs of
 // connected segments of one colour become one polyline.
+// Text for XML or HTML content and attribute values: & < > " escaped.
+std::string xmlText(const std::string& s);
+
 std::string toSvg(const DisplayList& list, const SvgOptions& options = {});
 
 // The main window's plot with its marker lines where they are visible.

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "core/plot/svg.h"
 #include "core/report/report.h"
 #include "core/report/report_check.h"
 #include "core/session/files.h"
@@ -15,20 +16,7 @@ namespace spk {
 
 namespace {
 
-std::string esc(const std::string& s) {
-  std::string out;
-  out.reserve(s.size());
-  for (char c : s) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
+std::string esc(const std::string& s) { return xmlText(s); }
 
 // Numbers are written without the C library's locale (a window program runs
 // under the user's, whose decimal mark may be a comma): 'g' as %g, 'f' as %f.
