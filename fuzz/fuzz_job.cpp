@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "core/analysis/job.h"
+#include "core/report/report.h"
 #include "core/session/session.h"
 
 namespace {
@@ -73,5 +74,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& sp : r.spectra)
     if (sp.lines.size() > static_cast<std::size_t>(spk::kMaxJobLines)) std::abort();
   if (s.displayMode != 1) std::abort();
+  // Whatever the job held, its report is built and written, and the numbers
+  // block gives back every number under its key, to the bit.
+  if (r.ok()) {
+    const spk::JobReport rep = spk::buildReport(r);
+    const auto numbers = rep.numbers();
+    const auto read = spk::readReportNumbers(spk::reportHtml(rep));
+    if (read.size() != numbers.size()) std::abort();
+    for (std::size_t i = 0; i < read.size(); ++i) {
+      if (read[i].first != numbers[i].first) std::abort();
+      const double a = read[i].second, b = numbers[i].second;
+      if (!(a == b || (std::isnan(a) && std::isnan(b)))) std::abort();
+    }
+  }
   return 0;
 }
