@@ -128,6 +128,13 @@ bool isNeutron(std::string_view s) { return lower(s).find("neutron") != std::str
 struct Chosen {
   pugi::xml_node spectrum, measurement;
   int candidates = 0;
+  // The first gamma spectrum offered is read; the others are only counted.
+  void offer(const pugi::xml_node& s, const pugi::xml_node& m) {
+    if (++candidates == 1) {
+      spectrum = s;
+      measurement = m;
+    }
+  }
 };
 
 std::string describe(const pugi::xml_node& spectrum) {
@@ -140,6 +147,16 @@ void noteChoice(ParsedSpectrum& p, const Chosen& c) {
     p.notes.push_back("a fájl " + generalFormat(c.candidates) +
                       " gamma-spektrumából az első mérés első gamma-spektruma került beolvasásra" +
                       describe(c.spectrum));
+}
+
+// The polynomial of an energy calibration element, when there is one; a list
+// that is not all numbers is kept as NaN so the offer check refuses it.
+void takeCoefficients(const pugi::xml_node& coeff, ParsedSpectrum& p) {
+  if (!coeff) return;
+  bool ok = true;
+  p.energy.kind = EnergyScale::Kind::Polynomial;
+  p.energy.coefficients = numbers(text(coeff), ok);
+  if (!ok) p.energy.coefficients = {NAN};
 }
 
 // The counts of the chosen spectrum; both editions keep them in ChannelData
@@ -174,10 +191,7 @@ ParseOutcome read2011(const pugi::xml_node& root) {
       const auto it = category.find(s.attribute("radDetectorInformationReference").as_string());
       if (it != category.end() && !it->second.empty() && lower(fmt::trim(it->second)) != "gamma")
         continue;
-      if (++chosen.candidates == 1) {
-        chosen.spectrum = s;
-        chosen.measurement = m;
-      }
+      chosen.offer(s, m);
     }
   ParseOutcome o = countsOf(chosen, "compressionCode");
   if (!o.ok) return o;
@@ -192,12 +206,7 @@ ParseOutcome read2011(const pugi::xml_node& root) {
     cal = ref->second;
   else if (cals.size() == 1)
     cal = cals[0];
-  if (const pugi::xml_node coeff = child(cal, "CoefficientValues")) {
-    bool ok = true;
-    p.energy.kind = EnergyScale::Kind::Polynomial;
-    p.energy.coefficients = numbers(text(coeff), ok);
-    if (!ok) p.energy.coefficients = {NAN};
-  }
+  takeCoefficients(child(cal, "CoefficientValues"), p);
   noteChoice(p, chosen);
   o.ok = true;
   return o;
@@ -231,10 +240,7 @@ ParseOutcome read2006(const pugi::xml_node& root) {
     for (const auto& s : spectra) {
       if (isNeutron(s.attribute("Detector").as_string()) || isNeutron(text(child(s, "DetectorType"))))
         continue;
-      if (++chosen.candidates == 1) {
-        chosen.spectrum = s;
-        chosen.measurement = m;
-      }
+      chosen.offer(s, m);
     }
   }
   ParseOutcome o = countsOf(chosen, "Compression");
@@ -250,12 +256,7 @@ ParseOutcome read2006(const pugi::xml_node& root) {
   p.startTime = std::string(fmt::trim(text(timeOf("StartTime"))));
 
   const pugi::xml_node cal = energyCalibration2006(chosen.spectrum, chosen.measurement);
-  if (const pugi::xml_node coeff = child(child(cal, "Equation"), "Coefficients")) {
-    bool ok = true;
-    p.energy.kind = EnergyScale::Kind::Polynomial;
-    p.energy.coefficients = numbers(text(coeff), ok);
-    if (!ok) p.energy.coefficients = {NAN};
-  }
+  takeCoefficients(child(child(cal, "Equation"), "Coefficients"), p);
   noteChoice(p, chosen);
   o.ok = true;
   return o;
