@@ -25,44 +25,49 @@ std::string refusal(const NetRateInput& in, double kAlpha, double kBeta) {
   return {};
 }
 
-// u~^2(y~) = u~^2(0) + y~ w/t + y~^2 urel^2(w): the variance of the estimate
-// were the true value y~ (the gross counts are Poisson with mean
-// (y~/w + r_0) t + n_c).
-double varianceAt(const NetRateInput& in, double u0sq, double y) {
-  return u0sq + y * in.w / in.liveTime + y * y * in.urelW * in.urelW;
-}
-
 }  // namespace
 
-CharacteristicLimits netRateLimits(const NetRateInput& in, double kAlpha, double kBeta) {
-  CharacteristicLimits r;
-  r.why = refusal(in, kAlpha, kBeta);
-  if (!r.why.empty()) return r;
+UncertaintyFunction uncertaintyFunctionOf(const NetRateInput& in) {
+  // u~^2(0): gross counts expected without the effect are r_0 t + n_c; a true
+  // value y~ adds y~ t / w Poisson counts, and w's relative uncertainty
+  // multiplies y~.
   const double t = in.liveTime, w = in.w;
+  UncertaintyFunction f;
+  f.a0 = w * w * ((in.rate0 * t + in.subtractedCounts + in.subtractedVar) / (t * t) + in.rate0Var);
+  f.a1 = w / t;
+  f.a2 = in.urelW * in.urelW;
+  return f;
+}
 
-  // The estimate and its uncertainty from the counts observed (ISO 11929-1,
-  // the primary result): y = w (n_g/t - n_c/t - r_0),
-  // u^2(y) = w^2 [ (n_g + u^2(n_c))/t^2 + u^2(r_0) ] + y^2 urel^2(w).
-  r.value = w * ((in.grossCounts - in.subtractedCounts) / t - in.rate0);
-  const double gross = std::max(in.grossCounts, 0.0);
-  r.uncertainty = std::sqrt(w * w * ((gross + in.subtractedVar) / (t * t) + in.rate0Var) +
-                            r.value * r.value * in.urelW * in.urelW);
+CharacteristicLimits limitsOf(double value, double uncertainty, const UncertaintyFunction& f,
+                              double kAlpha, double kBeta) {
+  CharacteristicLimits r;
+  r.value = value;
+  r.uncertainty = uncertainty;
+  if (!(finiteNonNegative(f.a0) && finiteNonNegative(f.a1) && finiteNonNegative(f.a2))) {
+    r.why = "the uncertainty function must not be negative";
+    return r;
+  }
+  if (!(std::isfinite(kAlpha) && kAlpha > 0 && std::isfinite(kBeta) && kBeta > 0)) {
+    r.why = "k values must be positive";
+    return r;
+  }
+  r.decisionThreshold = kAlpha * std::sqrt(f.a0);  // y* = k(1-alpha) u~(0)
 
-  // u~^2(0): gross counts expected without the effect are r_0 t + n_c.
-  const double u0sq =
-      w * w * ((in.rate0 * t + in.subtractedCounts + in.subtractedVar) / (t * t) + in.rate0Var);
-  r.decisionThreshold = kAlpha * std::sqrt(u0sq);  // y* = k(1-alpha) u~(0)
-
-  // y# = y* + k(1-beta) u~(y#). The map's slope tends to k(1-beta) urel(w) for
+  // y# = y* + k(1-beta) u~(y#). The map's slope tends to k(1-beta) sqrt(a2) for
   // large y, so it contracts (and a solution exists) only when that is below 1.
   r.valid = true;
-  if (!(kBeta * in.urelW < 1)) return r;
+  if (!(kBeta * std::sqrt(f.a2) < 1)) return r;
+  if (f.a0 == 0 && f.a1 == 0) {  // nothing to detect against: y# = k sqrt(a2) y# has y# = 0
+    r.detectionLimitExists = true;
+    return r;
+  }
   double y = 2 * r.decisionThreshold;
-  if (y <= 0) y = kBeta * kBeta * w / t;  // nothing to subtract: start away from 0
+  if (y <= 0) y = kBeta * kBeta * f.a1;  // nothing to subtract: start away from 0
   // The error shrinks by about that slope per step: near 1 it takes thousands
   // of steps (cheap), hence the generous cap.
   for (int i = 1; i <= 200000; ++i) {
-    const double next = r.decisionThreshold + kBeta * std::sqrt(varianceAt(in, u0sq, y));
+    const double next = r.decisionThreshold + kBeta * std::sqrt(f.at(y));
     r.iterations = i;
     const bool settled = std::fabs(next - y) <= 1e-13 * std::fabs(next);
     y = next;
@@ -73,6 +78,22 @@ CharacteristicLimits netRateLimits(const NetRateInput& in, double kAlpha, double
     }
   }
   return r;
+}
+
+CharacteristicLimits netRateLimits(const NetRateInput& in, double kAlpha, double kBeta) {
+  CharacteristicLimits r;
+  r.why = refusal(in, kAlpha, kBeta);
+  if (!r.why.empty()) return r;
+  const double t = in.liveTime, w = in.w;
+
+  // The estimate and its uncertainty from the counts observed (ISO 11929-1,
+  // the primary result): y = w (n_g/t - n_c/t - r_0),
+  // u^2(y) = w^2 [ (n_g + u^2(n_c))/t^2 + u^2(r_0) ] + y^2 urel^2(w).
+  const double value = w * ((in.grossCounts - in.subtractedCounts) / t - in.rate0);
+  const double gross = std::max(in.grossCounts, 0.0);
+  const double uncertainty = std::sqrt(w * w * ((gross + in.subtractedVar) / (t * t) + in.rate0Var) +
+                                       value * value * in.urelW * in.urelW);
+  return limitsOf(value, uncertainty, uncertaintyFunctionOf(in), kAlpha, kBeta);
 }
 
 double detectionLimitClosedForm(const NetRateInput& in, double k) {

@@ -57,6 +57,27 @@ struct CharacteristicLimits {
   bool recognised() const { return valid && value > decisionThreshold; }
 };
 
+// The uncertainty of an estimate as a function of an assumed true value y~,
+//     u~^2(y~) = a0 + a1 y~ + a2 y~^2,
+// the shape every result here has: a0 = u~^2(0) from the counts expected
+// without the effect, a1 y~ the Poisson variance the effect adds, a2 y~^2 the
+// relative uncertainties of the factors that multiply it. A mean of lines or
+// a weighted sum of nuclides has the same shape with combined coefficients.
+struct UncertaintyFunction {
+  double a0 = 0, a1 = 0, a2 = 0;
+  double at(double y) const { return a0 + y * a1 + y * y * a2; }
+};
+
+// Decision threshold k(1-alpha) sqrt(a0) and the detection limit that solves
+// y# = y* + k(1-beta) u~(y#) (it exists when k(1-beta) sqrt(a2) < 1) of an
+// estimate (value, uncertainty: copied into the result). The coefficients
+// must be finite and not negative, the k values positive.
+CharacteristicLimits limitsOf(double value, double uncertainty, const UncertaintyFunction& f,
+                              double kAlpha = kDefaultK, double kBeta = kDefaultK);
+
+// The uncertainty function of the net rate form above.
+UncertaintyFunction uncertaintyFunctionOf(const NetRateInput& in);
+
 // The general form above. k values must be positive.
 CharacteristicLimits netRateLimits(const NetRateInput& in, double kAlpha = kDefaultK,
                                    double kBeta = kDefaultK);

@@ -33,10 +33,51 @@ double normalQuantile(double p) {
   return k;
 }
 
-BuildingIndex buildingIndex(double cRa, double uRa, double cTh, double uTh, double cK, double uK) {
+double Estimate::variance() const {
+  double v = independentVar;
+  for (double c : common) v += c * c;
+  return v;
+}
+
+Estimate combine(const std::vector<EstimateTerm>& terms) {
+  // Y = sum c_i y_i. Independent parts add as c_i^2 u_i^2, common ones as
+  // sum c_i s_i. For a true value Y~ each y~_i = g_i Y~, so
+  //   u~^2(Y~) = sum c_i^2 (a0_i + a1_i g_i Y~ + a2_i g_i^2 Y~^2).
+  Estimate e;
+  for (const EstimateTerm& t : terms) {
+    e.value += t.c * t.e->value;
+    e.independentVar += t.c * t.c * t.e->independentVar;
+    for (std::size_t k = 0; k < e.common.size(); ++k) e.common[k] += t.c * t.e->common[k];
+    e.tilde.a0 += t.c * t.c * t.e->tilde.a0;
+    e.tilde.a1 += t.c * t.c * t.g * t.e->tilde.a1;
+    e.tilde.a2 += t.c * t.c * t.g * t.g * t.e->tilde.a2;
+  }
+  return e;
+}
+
+double identificationTolerance(double calibrationUnc, double centroidUncKeV, double sigmaKeV) {
+  const double fwhm = 2 * std::sqrt(2 * std::log(2.0)) * std::fabs(sigmaKeV);
+  const double statistical = kIdentificationK * std::hypot(calibrationUnc, centroidUncKeV);
+  return std::max(statistical, fwhm / 2);
+}
+
+double ReportLine::netRate(double liveTime) const {
+  return converged ? netArea / liveTime : 0.0;
+}
+
+double ReportLine::netRateUnc(double liveTime) const {
+  return (converged ? netAreaUnc : std::sqrt(std::max(continuum, 0.0))) / liveTime;
+}
+
+bool ReportSpectrum::hasBudget() const {
+  return budget.efficiency > 0 || budget.yield > 0 || budget.mass > 0 || budget.time > 0;
+}
+
+BuildingIndex buildingIndex(const Estimate& ra, const Estimate& th, const Estimate& k,
+                            double commonRel2, double kAlpha, double kBeta) {
   BuildingIndex b;
-  for (double v : {cRa, uRa, cTh, uTh, cK, uK}) {
-    if (!std::isfinite(v)) {
+  for (const Estimate* e : {&ra, &th, &k}) {
+    if (!std::isfinite(e->value) || !std::isfinite(e->variance())) {
       b.why = "a concentration is not a number";
       return b;
     }
@@ -44,11 +85,42 @@ BuildingIndex buildingIndex(double cRa, double uRa, double cTh, double uTh, doub
   // Reference levels 300, 200 and 3000 Bq/kg of the index; 370 Bq/kg of
   // Ra-226 equal 259 of Th-232 and 4810 of K-40 in the radium equivalent
   // (370/259 = 1.43, 370/4810 = 0.077).
-  b.index = cRa / 300 + cTh / 200 + cK / 3000;
-  b.indexUnc = std::sqrt(std::pow(uRa / 300, 2) + std::pow(uTh / 200, 2) + std::pow(uK / 3000, 2));
-  b.raEq = cRa + 1.43 * cTh + 0.077 * cK;
-  b.raEqUnc = std::sqrt(uRa * uRa + std::pow(1.43 * uTh, 2) + std::pow(0.077 * uK, 2));
+  auto weighted = [&](const std::array<double, 3>& c, double* value, double* unc,
+                      CharacteristicLimits* limits) {
+    const std::array<const Estimate*, 3> n{&ra, &th, &k};
+    // A true value made of the nuclides in the measured proportions, or in
+    // equal parts when one of them is not positive: nuclide i then holds
+    // f_i Y~ / c_i of it.
+    std::array<double, 3> f{1.0 / 3, 1.0 / 3, 1.0 / 3};
+    const double total = c[0] * ra.value + c[1] * th.value + c[2] * k.value;
+    if (ra.value > 0 && th.value > 0 && k.value > 0)
+      for (std::size_t i = 0; i < 3; ++i) f[i] = c[i] * n[i]->value / total;
+    std::vector<EstimateTerm> terms;
+    for (std::size_t i = 0; i < 3; ++i) terms.push_back({c[i], f[i] / c[i], n[i]});
+    Estimate e = combine(terms);
+    *value = e.value;
+    *unc = std::sqrt(e.variance());
+    e.tilde.a2 += commonRel2;
+    *limits = limitsOf(e.value, *unc, e.tilde, kAlpha, kBeta);
+  };
+  weighted({1.0 / 300, 1.0 / 200, 1.0 / 3000}, &b.index, &b.indexUnc, &b.indexLimits);
+  weighted({1.0, 1.43, 0.077}, &b.raEq, &b.raEqUnc, &b.raEqLimits);
   b.valid = true;
+  return b;
+}
+
+BuildingIndex buildingIndex(double cRa, double uRa, double cTh, double uTh, double cK, double uK) {
+  auto independent = [](double c, double u) {
+    Estimate e;
+    e.value = c;
+    e.independentVar = u * u;
+    return e;
+  };
+  BuildingIndex b =
+      buildingIndex(independent(cRa, uRa), independent(cTh, uTh), independent(cK, uK));
+  // Bare concentrations carry no uncertainty function to take limits from.
+  b.indexLimits = b.raEqLimits = CharacteristicLimits{};
+  b.indexLimits.why = b.raEqLimits.why = "no uncertainty function";
   return b;
 }
 
@@ -185,29 +257,86 @@ ReportLine lineOf(const JobSpectrumResult& sp, const JobLineResult& l, const Rep
   for (const BudgetShare& b : r.budget) total += b.variance;
   for (BudgetShare& b : r.budget) b.share = total > 0 ? b.variance / total : 0;
   r.activityUnc = std::sqrt(total);
+
+  // The same split by what the spectrum's other lines share.
+  Estimate& e = r.estimate;
+  e.value = y;
+  e.independentVar = r.budget[0].variance + r.budget[1].variance + r.budget[3].variance;
+  e.common[Estimate::Efficiency] = y * sp.budget.efficiency;
+  e.common[Estimate::Mass] = y * sp.budget.mass;
+  e.common[Estimate::Time] = w * l.netArea / t * sp.budget.time;
+  e.tilde = uncertaintyFunctionOf(n);
+  e.tilde.a2 = sp.budget.yield * sp.budget.yield;
   return r;
 }
 
-void addNuclides(ReportSpectrum& rs, const std::vector<JobNuclide>& nuclides) {
+// The calibration's standard uncertainty near the lines (keV), from the
+// natural lines found in the spectrum: each line's energy error under the
+// calibration and its centroid's uncertainty, as a root mean square.
+double calibrationUncertainty(const JobSpectrumResult& sp, int* used) {
+  double sum = 0;
+  int n = 0;
+  for (const NaturalLine& nl : sp.naturalLines) {
+    if (!nl.found) continue;
+    const double slope = sp.aa + 2 * sp.cc * nl.centroid;
+    const double error = nl.fittedEnergy - nl.energy, u = nl.centroidUnc * slope;
+    if (!std::isfinite(error) || !std::isfinite(u)) continue;
+    sum += error * error + u * u;
+    ++n;
+  }
+  *used = n;
+  return n > 0 ? std::sqrt(sum / n) : 0.0;
+}
+
+// A converged fit whose peak lies farther from the line than the tolerance
+// is another peak.
+void judgeIdentity(ReportLine& r, const JobSpectrumResult& sp, double calibrationUnc) {
+  if (!r.fitted || !r.converged) return;
+  const double slope = std::fabs(sp.aa + 2 * sp.cc * r.channel);
+  r.energyTolerance = identificationTolerance(calibrationUnc, r.centroidUnc * slope, r.sigmaKeV);
+  r.identified = std::fabs(r.fittedEnergy - r.energy) <= r.energyTolerance;
+}
+
+void addNuclides(ReportSpectrum& rs, const std::vector<JobNuclide>& nuclides,
+                 const ReportOptions& o) {
+  const double commonRel2 =
+      rs.budget.efficiency * rs.budget.efficiency + rs.budget.mass * rs.budget.mass;
   std::array<const ReportNuclide*, 3> forIndex{};
   for (const JobNuclide& n : nuclides) {
     ReportNuclide rn;
     rn.name = n.name;
     rn.lines = n.lines;
-    double sumW = 0, sumWA = 0;
+    // Weights from the independent parts: the common part is the same for
+    // every line and carried whole by the mean.
+    std::vector<const ReportLine*> used;
+    double sumW = 0;
     for (int k : n.lines) {
       for (const ReportLine& l : rs.lines) {
-        if (l.line != k || !l.fitted || !(l.activityUnc > 0) || !std::isfinite(l.activity)) continue;
-        const double wgt = 1 / (l.activityUnc * l.activityUnc);
-        sumW += wgt;
-        sumWA += wgt * l.activity;
-        ++rn.used;
+        if (l.line != k || !l.fitted) continue;
+        if (!l.identified) {
+          rn.notIdentified.emplace_back(l.line, l.fittedEnergy);
+          continue;
+        }
+        const Estimate& e = l.estimate;
+        if (!(e.independentVar > 0) || !std::isfinite(e.independentVar) ||
+            !std::isfinite(e.value) || !l.limits.valid)
+          continue;
+        sumW += 1 / e.independentVar;
+        used.push_back(&l);
       }
     }
+    rn.used = static_cast<int>(used.size());
     if (sumW > 0) {
+      std::vector<EstimateTerm> terms;
+      for (const ReportLine* l : used)
+        terms.push_back({1 / l->estimate.independentVar / sumW, 1.0, &l->estimate});
+      rn.estimate = combine(terms);
       rn.valid = true;
-      rn.activity = sumWA / sumW;
-      rn.activityUnc = 1 / std::sqrt(sumW);
+      rn.activity = rn.estimate.value;
+      rn.activityUnc = std::sqrt(rn.estimate.variance());
+      UncertaintyFunction f = rn.estimate.tilde;
+      f.a2 += commonRel2;
+      rn.limits = limitsOf(rn.activity, rn.activityUnc, f, o.kAlpha, o.kBeta);
     }
     rs.nuclides.push_back(rn);
   }
@@ -220,13 +349,12 @@ void addNuclides(ReportSpectrum& rs, const std::vector<JobNuclide>& nuclides) {
   rs.hasBuilding = true;
   for (const ReportNuclide* n : forIndex) {
     if (!n->valid) {
-      rs.building.why = n->name + " has no line with a result";
+      rs.building.why = n->name + " has no identified line with a result";
       return;
     }
   }
-  rs.building = buildingIndex(forIndex[0]->activity, forIndex[0]->activityUnc,
-                              forIndex[1]->activity, forIndex[1]->activityUnc,
-                              forIndex[2]->activity, forIndex[2]->activityUnc);
+  rs.building = buildingIndex(forIndex[0]->estimate, forIndex[1]->estimate,
+                              forIndex[2]->estimate, commonRel2, o.kAlpha, o.kBeta);
 }
 
 }  // namespace
@@ -256,8 +384,10 @@ JobReport buildReport(const JobResult& result, const ReportOptions& options) {
     rs.mode = sp.mode;
     rs.calibrationHow = calibrationHow(sp);
     rs.budget = sp.budget;
+    rs.calibrationUnc = calibrationUncertainty(sp, &rs.calibrationLines);
     for (const JobLineResult& l : sp.lines) {
       ReportLine rl = lineOf(sp, l, options);
+      judgeIdentity(rl, sp, rs.calibrationUnc);
       if (l.fitted)
         rl.svg = pictures.draw(sp, l, "fit-s" + std::to_string(index) + "-l" + std::to_string(l.line));
       rs.lines.push_back(std::move(rl));
@@ -265,7 +395,7 @@ JobReport buildReport(const JobResult& result, const ReportOptions& options) {
                                      [&](const auto& c) { return c.first == l.line; });
       if (!known) rep.columns.emplace_back(l.line, l.energy);
     }
-    if (!sp.background) addNuclides(rs, result.nuclides);
+    if (!sp.background) addNuclides(rs, result.nuclides, options);
     rep.spectra.push_back(std::move(rs));
   }
   std::sort(rep.columns.begin(), rep.columns.end());
@@ -302,6 +432,7 @@ std::vector<std::pair<std::string, double>> JobReport::numbers() const {
     out.emplace_back(sk + "aa", s.aa);
     out.emplace_back(sk + "bb", s.bb);
     out.emplace_back(sk + "cc", s.cc);
+    out.emplace_back(sk + "calibrationUnc", s.calibrationUnc);
     for (const ReportLine& l : s.lines) {
       if (!l.fitted) continue;
       const std::string lk = sk + "l" + std::to_string(l.line) + ".";
@@ -313,10 +444,15 @@ std::vector<std::pair<std::string, double>> JobReport::numbers() const {
       out.emplace_back(lk + "netAreaUnc", l.netAreaUnc);
       out.emplace_back(lk + "continuum", l.continuum);
       if (s.background) {
-        out.emplace_back(lk + "netRate", l.netArea / s.liveTime);
-        out.emplace_back(lk + "netRateUnc", l.netAreaUnc / s.liveTime);
+        out.emplace_back(lk + "netRate", l.netRate(s.liveTime));
+        out.emplace_back(lk + "netRateUnc", l.netRateUnc(s.liveTime));
         continue;
       }
+      if (l.converged) {
+        out.emplace_back(lk + "identified", l.identified ? 1 : 0);
+        out.emplace_back(lk + "energyTolerance", l.energyTolerance);
+      }
+      if (!l.identified) continue;
       out.emplace_back(lk + "activity", l.activity);
       out.emplace_back(lk + "activityUnc", l.activityUnc);
       if (l.limits.valid) {
@@ -325,16 +461,25 @@ std::vector<std::pair<std::string, double>> JobReport::numbers() const {
           out.emplace_back(lk + "detectionLimit", l.limits.detectionLimit);
       }
     }
+    auto limits = [&out](const std::string& key, const CharacteristicLimits& c) {
+      if (!c.valid) return;
+      out.emplace_back(key + "DecisionThreshold", c.decisionThreshold);
+      if (c.detectionLimitExists) out.emplace_back(key + "DetectionLimit", c.detectionLimit);
+    };
     for (const ReportNuclide& n : s.nuclides) {
       if (!n.valid) continue;
-      out.emplace_back(sk + "nuclide." + keyPart(n.name) + ".activity", n.activity);
-      out.emplace_back(sk + "nuclide." + keyPart(n.name) + ".activityUnc", n.activityUnc);
+      const std::string nk = sk + "nuclide." + keyPart(n.name) + ".";
+      out.emplace_back(nk + "activity", n.activity);
+      out.emplace_back(nk + "activityUnc", n.activityUnc);
+      limits(nk + "activity", n.limits);
     }
     if (s.hasBuilding && s.building.valid) {
       out.emplace_back(sk + "index", s.building.index);
       out.emplace_back(sk + "indexUnc", s.building.indexUnc);
+      limits(sk + "index", s.building.indexLimits);
       out.emplace_back(sk + "raEq", s.building.raEq);
       out.emplace_back(sk + "raEqUnc", s.building.raEqUnc);
+      limits(sk + "raEq", s.building.raEqLimits);
     }
   }
   appendDriftNumbers(*this, out);

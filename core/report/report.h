@@ -8,6 +8,7 @@
 // section by section. Sections that other parts of the program add
 // (provenance, drift flags) fill their fields of JobReport; the writer shows
 // them when they are not empty.
+#include <array>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +27,41 @@ struct ReportOptions {
   double alpha = 0.05, beta = 0.05;  // probabilities of the errors of the first and second kind
   double kAlpha = kDefaultK, kBeta = kDefaultK;
 };
+
+// A result of one spectrum (a line's activity, a nuclide's concentration, an
+// index) with its uncertainty split by where it comes from. Counting, the
+// background spectrum and each line's emission probability are independent
+// between lines; the efficiency calibration, the mass and the live time are
+// the same for every line of a spectrum, so their contributions are carried
+// as sensitivities that add linearly before they are squared (GUM 5.2).
+struct Estimate {
+  enum Common { Efficiency, Mass, Time, CommonCount };
+  double value = 0;                         // Bq/kg (or the index's unit)
+  double independentVar = 0;                // variance of the independent inputs
+  std::array<double, CommonCount> common{};  // u contribution of each common input
+  // u~^2 of an assumed true value, without the common relative part (the
+  // spectrum's commonRel2, added when the limits are taken).
+  UncertaintyFunction tilde;
+  double variance() const;
+};
+
+// One term of a linear combination sum c_i y_i whose true values are
+// y~_i = g_i Y~ for a true value Y~ of the sum.
+struct EstimateTerm {
+  double c = 0, g = 0;
+  const Estimate* e = nullptr;
+};
+Estimate combine(const std::vector<EstimateTerm>& terms);
+
+// Whether a fitted peak is the line it was fitted for: its energy lies within
+//   tolerance = max(kIdentificationK * sqrt(u_cal^2 + u_c^2), FWHM / 2)
+// of the line's, u_cal the calibration's standard uncertainty near the line,
+// u_c the centroid's (keV), FWHM = 2 sqrt(2 ln 2) sigma of the fit. The first
+// term is the statistical agreement of two energies known to u_cal and u_c;
+// the second the resolution: a peak closer than half its width to the line
+// cannot be told apart from it, so no other peak could have been fitted.
+inline constexpr double kIdentificationK = 3;
+double identificationTolerance(double calibrationUnc, double centroidUncKeV, double sigmaKeV);
 
 // One component of a line's combined variance.
 struct BudgetShare {
@@ -48,32 +84,57 @@ struct ReportLine {
   double bkgRate = 0, bkgRateUnc = 0;  // 1/s
   double activity = 0, activityUnc = 0;  // Bq/kg; activityUnc combines the budget
   CharacteristicLimits limits;           // in Bq/kg
+  Estimate estimate;                     // the activity split for nuclide means
+  // The fitted peak is the line (identificationTolerance); a fit without a
+  // peak is not judged. A line that is not identified shows where it was
+  // fitted and stays out of the nuclides and indices.
+  bool identified = true;
+  double energyTolerance = 0;  // keV
   std::vector<BudgetShare> budget;
   std::string svg;  // the fit window's picture of the fit
   bool belowThreshold() const { return fitted && limits.valid && !limits.recognised(); }
+  // A background line's net rate and its uncertainty (1/s): without a peak
+  // the rate is 0, known to the continuum's counting uncertainty.
+  double netRate(double liveTime) const;
+  double netRateUnc(double liveTime) const;
 };
 
-// A nuclide's activity concentration from its lines: the weighted mean of
-// the lines' activities with weights 1/u^2 (u their combined uncertainties),
-// u = 1/sqrt(sum of the weights).
+// A nuclide's activity concentration from its identified lines: the mean of
+// the lines' activities weighted by 1/u_i^2, u_i the independent part of each
+// line's uncertainty; the common part (efficiency, mass, time) is not
+// averaged down but carried whole. Its characteristic limits take every line
+// at the same true concentration.
 struct ReportNuclide {
   std::string name;
   std::vector<int> lines;
-  int used = 0;  // lines with a result
+  int used = 0;  // lines in the mean
   bool valid = false;
   double activity = 0, activityUnc = 0;  // Bq/kg
+  Estimate estimate;
+  CharacteristicLimits limits;
+  // The nuclide's lines that were fitted at another peak: line, fitted energy.
+  std::vector<std::pair<int, double>> notIdentified;
+  bool belowThreshold() const { return valid && limits.valid && !limits.recognised(); }
 };
 
 // Activity concentration index I = C_Ra/300 + C_Th/200 + C_K/3000 and radium
-// equivalent Ra_eq = C_Ra + 1.43 C_Th + 0.077 C_K (Bq/kg), the nuclides taken
-// as independent.
+// equivalent Ra_eq = C_Ra + 1.43 C_Th + 0.077 C_K (Bq/kg), with the common
+// uncertainties of the spectrum taken once. The limits assume a true index
+// made of the nuclides in the measured proportions (equal parts when a
+// concentration is not positive).
 struct BuildingIndex {
   bool valid = false;
   std::string why;  // when not valid
   double index = 0, indexUnc = 0;
   double raEq = 0, raEqUnc = 0;
+  CharacteristicLimits indexLimits, raEqLimits;
 };
-// From the three concentrations and their uncertainties (Bq/kg).
+// From the three concentrations; commonRel2 the squared relative uncertainty
+// common to them (efficiency and mass), k values as the report's.
+BuildingIndex buildingIndex(const Estimate& ra, const Estimate& th, const Estimate& k,
+                            double commonRel2 = 0, double kAlpha = kDefaultK,
+                            double kBeta = kDefaultK);
+// The same from independent concentrations and their uncertainties (Bq/kg).
 BuildingIndex buildingIndex(double cRa, double uRa, double cTh, double uTh, double cK, double uK);
 
 struct ReportSpectrum {
@@ -84,6 +145,12 @@ struct ReportSpectrum {
   int mode = 0;
   std::string calibrationHow;  // fitted from natural lines / given in the job / kept
   JobBudget budget;
+  bool hasBudget() const;  // a "bizonytalansag" record with a non-zero figure is in force
+  // The calibration's standard uncertainty (keV): the root mean square of the
+  // natural lines' energy errors under it, each with its centroid's
+  // uncertainty; 0 when no natural line was found.
+  double calibrationUnc = 0;
+  int calibrationLines = 0;  // natural lines it rests on
   std::vector<ReportLine> lines;
   std::vector<ReportNuclide> nuclides;
   BuildingIndex building;
@@ -136,6 +203,11 @@ void attachProvenance(JobReport& report, const Provenance& p);
 // named it) and every spectrum it read, digested now; version: the program's.
 Provenance provenanceOfJob(const std::string& version, const std::string& jobGiven,
                            const JobResult& result);
+
+// A value and its standard uncertainty as the page writes them: the
+// uncertainty to two significant digits, the value to the same decimal place,
+// a minus sign for negative values ("1286 ± 13", "−0.0123 ± 0.0041").
+std::string valueWithUncertainty(double value, double uncertainty);
 
 // The page. Numbers in the text are rounded for reading; the block
 //   <!-- spektrum-numbers

@@ -20,13 +20,20 @@ std::string esc(const std::string& s) { return xmlText(s); }
 
 // Numbers are written without the C library's locale (a window program runs
 // under the user's, whose decimal mark may be a comma): 'g' as %g, 'f' as %f.
+// A negative number takes the minus sign, not the hyphen.
 std::string fmt(char style, int precision, double v) {
   if (!std::isfinite(v)) return std::isnan(v) ? "–" : (v > 0 ? "∞" : "−∞");
   char buf[64];
   const auto r = std::to_chars(buf, buf + sizeof buf, v,
                                style == 'f' ? std::chars_format::fixed : std::chars_format::general,
                                precision);
-  return std::string(buf, r.ptr);
+  std::string t(buf, r.ptr);
+  if (!t.empty() && t[0] == '-') {
+    // A value that rounds to zero has no sign ("0.00", not "−0.00").
+    const bool zero = t.find_first_of("123456789") == std::string::npos;
+    t = zero ? t.substr(1) : "−" + t.substr(1);
+  }
+  return t;
 }
 std::string fmtG(double v) { return fmt('g', 6, v); }
 
@@ -35,13 +42,40 @@ std::string fmtG(double v) { return fmt('g', 6, v); }
 std::string num(double v) {
   return std::fabs(v) >= 1000 && std::fabs(v) < 1e12 ? fmt('f', 0, v) : fmt('g', 4, v);
 }
-// A value with its uncertainty: the uncertainty to two significant figures
-// and the value to the same decimal place (1286 ± 13, 0.1055 ± 0.0043).
-std::string pm(double v, double u) {
-  if (!(std::isfinite(u) && u > 0) || !std::isfinite(v)) return num(v) + " ± " + num(u);
-  const int decimals = std::clamp(1 - static_cast<int>(std::floor(std::log10(u))), 0, 12);
-  return fmt('f', decimals, v) + " ± " + fmt('f', decimals, u);
+
+// The decimal place of a figure given to two significant digits (negative:
+// tens, hundreds), after rounding: 0.0996 is 0.10, two decimals.
+int twoDigitPlace(double u) {
+  int d = 1 - static_cast<int>(std::floor(std::log10(u)));
+  const double rounded = std::round(u * std::pow(10.0, d)) / std::pow(10.0, d);
+  if (rounded >= std::pow(10.0, 2 - d)) --d;
+  return std::clamp(d, -300, 15);
 }
+// v at decimal place d, fixed notation (d < 0 rounds to tens, hundreds...).
+std::string atPlace(double v, int d) {
+  if (d >= 0) return fmt('f', d, v);
+  const double unit = std::pow(10.0, -d);
+  return fmt('f', 0, std::round(v / unit) * unit);
+}
+// A limit or other single figure: two significant digits.
+std::string sig2(double v) {
+  if (!std::isfinite(v) || v == 0) return fmt('g', 2, v);
+  return atPlace(v, twoDigitPlace(std::fabs(v)));
+}
+
+}  // namespace
+
+std::string valueWithUncertainty(double v, double u) {
+  if (!std::isfinite(v)) return num(v);
+  // No figure for an uncertainty that is not known: never "± 0".
+  if (!(std::isfinite(u) && u > 0)) return num(v) + " ± —";
+  const int d = twoDigitPlace(u);
+  return atPlace(v, d) + " ± " + atPlace(u, d);
+}
+
+namespace {
+
+std::string pm(double v, double u) { return valueWithUncertainty(v, u); }
 std::string percent(double f) { return fmt('f', 1, 100 * f) + " %"; }
 
 constexpr const char* kStyle = R"(<style>
@@ -78,13 +112,40 @@ td.drifted { background: #fbe4e4; }
 </style>
 )";
 
+// The spectra evaluated with counting statistics alone ("bizonytalansag"
+// missing or all zero), by name.
+std::vector<std::string> countingOnly(const JobReport& r) {
+  std::vector<std::string> names;
+  for (const ReportSpectrum& s : r.spectra)
+    if (!s.background && !s.hasBudget()) names.push_back(s.file);
+  return names;
+}
+
 void headerSection(std::string& out, const JobReport& r) {
-  out += "<h1>Analysis report</h1>\n<table class=\"meta\">\n";
+  out += "<h1>Analysis report</h1>\n";
+  const std::vector<std::string> bare = countingOnly(r);
+  if (!bare.empty()) {
+    bool all = true;
+    for (const ReportSpectrum& s : r.spectra) all = all && (s.background || !s.hasBudget());
+    std::string which;
+    if (!all) {
+      for (const std::string& n : bare) which += (which.empty() ? "" : ", ") + esc(n);
+      which = " (" + which + ")";
+    }
+    out += "<p class=\"flag\" id=\"counting-only\">Only the counting uncertainty is included" +
+           which +
+           ": the job gives no relative uncertainties of efficiency, emission probability, mass "
+           "and live time (no \"bizonytalansag\" record), so every ± below understates the "
+           "uncertainty of the result.</p>\n";
+  }
+  out += "<table class=\"meta\">\n";
   out += "<tr><td>Job file</td><td>" + esc(r.jobPath) + "</td></tr>\n";
   out += "<tr><td>Job</td><td>" + esc(r.outcome) + "</td></tr>\n";
+  out += "<tr><td>Uncertainties</td><td>x ± u: u is the combined standard uncertainty "
+         "(k = 1), given to two significant digits</td></tr>\n";
   out += "<tr><td>Characteristic limits</td><td>ISO 11929-1:2019, α = " +
-         fmtG(r.options.alpha) + " (k = " + fmt('f', 4, r.options.kAlpha) + "), β = " +
-         fmtG(r.options.beta) + " (k = " + fmt('f', 4, r.options.kBeta) + ")</td></tr>\n";
+         fmtG(r.options.alpha) + " (k = " + fmtG(r.options.kAlpha) + "), β = " +
+         fmtG(r.options.beta) + " (k = " + fmtG(r.options.kBeta) + ")</td></tr>\n";
   out += "</table>\n";
 }
 
@@ -117,14 +178,13 @@ std::string driftCell(const NaturalLine* first, const DriftComparison* c) {
     if (!first || !first->found)
       return "<td class=\"below\">not found" + (first ? ": " + esc(first->why) : std::string()) +
              "</td>";
-    return "<td>" + fmt('f', 3, first->centroid) + " ± " + fmt('f', 3, first->centroidUnc) +
-           " ch<br>σ " + fmt('f', 3, first->widthKeV) + " keV</td>";
+    return "<td>" + pm(first->centroid, first->centroidUnc) + " ch<br>σ " +
+           fmt('f', 3, first->widthKeV) + " keV</td>";
   }
   if (c->state == DriftComparison::State::NotCompared)
     return "<td class=\"below\">not compared: " + esc(c->why) + "</td>";
   const std::string shift = "<span" + std::string(c->shiftFlagged ? " class=\"flag\"" : "") + ">" +
-                            (c->shift > 0 ? "+" : "") + fmt('f', 3, c->shift) + " ± " +
-                            fmt('f', 3, c->combinedUnc) +
+                            (c->shift > 0 ? "+" : "") + pm(c->shift, c->combinedUnc) +
                             " ch</span>";
   const std::string width = "<span" + std::string(c->widthFlagged ? " class=\"flag\"" : "") +
                             ">σ " + (c->widthChange >= 0 ? "+" : "") + percent(c->widthChange) +
@@ -171,16 +231,35 @@ const ReportLine* lineNumbered(const ReportSpectrum& s, int line) {
   return nullptr;
 }
 
-// A summary cell: activity ± u, or "< detection limit" with its value.
+std::string notIdentified(double fittedEnergy) {
+  return "not identified (fitted at " + fmt('f', 1, fittedEnergy) + " keV)";
+}
+
+// "< detection limit (y#)": the result does not exceed its decision threshold.
+std::string belowText(const CharacteristicLimits& c) {
+  return "&lt; detection limit" +
+         (c.detectionLimitExists ? " (" + sig2(c.detectionLimit) + ")" : std::string());
+}
+
+// A summary cell: activity ± u, "< detection limit" with its value, or the
+// peak that was fitted instead of the line.
 std::string summaryCell(const ReportSpectrum& s, const ReportLine* l) {
   if (!l || !l->fitted) return "<td>–</td>";
-  if (s.background) return "<td>" + pm(l->netArea / s.liveTime, l->netAreaUnc / s.liveTime) + " /s</td>";
-  if (l->belowThreshold()) {
-    const std::string dl =
-        l->limits.detectionLimitExists ? " (" + num(l->limits.detectionLimit) + ")" : "";
-    return "<td class=\"below\">&lt; detection limit" + dl + "</td>";
-  }
+  if (s.background)
+    return "<td>" + pm(l->netRate(s.liveTime), l->netRateUnc(s.liveTime)) + " /s</td>";
+  if (!l->identified) return "<td class=\"below\">" + notIdentified(l->fittedEnergy) + "</td>";
+  if (l->belowThreshold()) return "<td class=\"below\">" + belowText(l->limits) + "</td>";
   return "<td>" + pm(l->activity, l->activityUnc) + "</td>";
+}
+
+std::string identificationRule() {
+  return "A fitted peak is taken as its line when its energy lies within max(" +
+         fmt('g', 3, kIdentificationK) +
+         "·√(u<sub>cal</sub>² + u<sub>c</sub>²), FWHM/2) of the line's energy: u<sub>cal</sub> the "
+         "calibration's standard uncertainty (the root mean square of the natural lines' energy "
+         "errors under it with their centroid uncertainties), u<sub>c</sub> the centroid's, FWHM = "
+         "2.355 σ of the fit; otherwise the line is not identified, shown with the energy it was "
+         "fitted at, and left out of the nuclides and indices.";
 }
 
 void summarySection(std::string& out, const JobReport& r) {
@@ -197,7 +276,44 @@ void summarySection(std::string& out, const JobReport& r) {
   }
   out += "</table>\n<p class=\"note\">A line whose result does not exceed its decision threshold "
          "is shown as &lt; detection limit, with the detection limit in brackets. Background "
-         "spectra show their net count rates.</p>\n</div>\n";
+         "spectra show their net count rates (a line without a peak: 0 with the continuum's "
+         "counting uncertainty). " +
+         identificationRule() + "</p>\n</div>\n";
+}
+
+// The limits of a recognised result, small beneath it.
+std::string limitsNote(const CharacteristicLimits& c) {
+  if (!c.valid) return {};
+  return "<br><span class=\"note\">y* " + sig2(c.decisionThreshold) +
+         (c.detectionLimitExists ? ", y# " + sig2(c.detectionLimit) : std::string()) + "</span>";
+}
+
+// A nuclide's cell: its concentration, "< detection limit", or why it has
+// none; a line fitted at another peak is named.
+std::string nuclideCell(const ReportNuclide& n) {
+  std::string cell;
+  const char* cls = "";
+  if (n.valid && n.belowThreshold()) {
+    cell = belowText(n.limits);
+    cls = " class=\"below\"";
+  } else if (n.valid) {
+    cell = pm(n.activity, n.activityUnc) + limitsNote(n.limits);
+  } else if (!n.notIdentified.empty()) {
+    cls = " class=\"below\"";
+  } else {
+    cell = "–";
+  }
+  for (const auto& [line, energy] : n.notIdentified) {
+    if (!cell.empty()) cell += "<br>";
+    cell += "<span class=\"below\">line " + std::to_string(line) + " " +
+            notIdentified(energy) + "</span>";
+  }
+  return "<td" + std::string(cls) + ">" + cell + "</td>";
+}
+
+std::string indexCell(double value, double unc, const CharacteristicLimits& c) {
+  if (c.valid && !c.recognised()) return "<td class=\"below\">" + belowText(c) + "</td>";
+  return "<td>" + pm(value, unc) + limitsNote(c) + "</td>";
 }
 
 void buildingSection(std::string& out, const JobReport& r) {
@@ -218,21 +334,27 @@ void buildingSection(std::string& out, const JobReport& r) {
   for (const ReportSpectrum& s : r.spectra) {
     if (s.background) continue;
     out += "<tr><td class=\"name\">" + esc(s.file) + "</td>";
-    for (const ReportNuclide& n : s.nuclides)
-      out += n.valid ? "<td>" + pm(n.activity, n.activityUnc) + "</td>" : "<td>–</td>";
+    for (const ReportNuclide& n : s.nuclides) out += nuclideCell(n);
     if (s.hasBuilding && s.building.valid)
-      out += "<td>" + pm(s.building.index, s.building.indexUnc) + "</td><td>" +
-             pm(s.building.raEq, s.building.raEqUnc) + "</td>";
+      out += indexCell(s.building.index, s.building.indexUnc, s.building.indexLimits) +
+             indexCell(s.building.raEq, s.building.raEqUnc, s.building.raEqLimits);
     else
       out += "<td colspan=\"2\" class=\"name note\">" +
              esc(s.hasBuilding ? s.building.why : "needs Ra-226, Th-232 and K-40") + "</td>";
     out += "</tr>\n";
   }
-  out += "</table>\n<p class=\"note\">A nuclide's concentration is the mean of its lines' "
-         "activities weighted by 1/u² (u the combined standard uncertainty of each line). "
+  out += "</table>\n<p class=\"note\">A nuclide's concentration is the mean of its identified "
+         "lines' activities weighted by 1/u<sub>i</sub>², u<sub>i</sub> the part of each line's "
+         "uncertainty that is its own (counting, background, emission probability); the "
+         "efficiency, mass and live-time uncertainties are common to all lines of a spectrum "
+         "and enter the mean, the indices and their sum whole (correlated). "
          "I = C<sub>Ra</sub>/300 + C<sub>Th</sub>/200 + C<sub>K</sub>/3000; Ra<sub>eq</sub> = "
-         "C<sub>Ra</sub> + 1.43 C<sub>Th</sub> + 0.077 C<sub>K</sub>; uncertainties combine the "
-         "nuclides as independent.</p>\n</div>\n";
+         "C<sub>Ra</sub> + 1.43 C<sub>Th</sub> + 0.077 C<sub>K</sub>. Nuclides and indices have "
+         "their own decision thresholds and detection limits: a nuclide's take all its lines at "
+         "one true concentration, an index's a true index made of the nuclides in the measured "
+         "proportions (equal parts when a concentration is not positive). A nuclide judged on "
+         "all its lines together may exceed its decision threshold where each line alone does "
+         "not. y* is the decision threshold, y# the detection limit.</p>\n</div>\n";
 }
 
 void lineBlock(std::string& out, const ReportSpectrum& s, const ReportLine& l) {
@@ -252,20 +374,32 @@ void lineBlock(std::string& out, const ReportSpectrum& s, const ReportLine& l) {
   if (l.converged) {
     row("Centroid (channel)", pm(l.channel, l.centroidUnc));
     row("Energy; σ (keV)", fmt('f', 2, l.fittedEnergy) + "; " + fmt('f', 3, l.sigmaKeV));
+    if (!s.background)
+      row("Identification",
+          (l.identified ? std::string("<span>identified: ")
+                        : "<span class=\"flag\">" + notIdentified(l.fittedEnergy) + ": ") +
+              fmt('f', 2, l.fittedEnergy - l.energy) + " keV from the line, tolerance " +
+              fmt('f', 2, l.energyTolerance) + " keV</span>");
   }
-  row("Net area (counts)", pm(l.netArea, l.netAreaUnc));
+  if (l.converged)
+    row("Net area (counts)", pm(l.netArea, l.netAreaUnc));
+  else
+    row("Net area (counts)", pm(0, std::sqrt(std::max(l.continuum, 0.0))));
   row("Continuum under the peak", num(l.continuum));
   row("Efficiency; yield", num(l.efficiency) + "; " + num(l.yield));
-  if (l.bkgRate != 0) row("Background rate (1/s)", pm(l.bkgRate, l.bkgRateUnc));
+  // A background spectrum's own rate is not a background subtracted from it.
+  if (l.bkgRate != 0 && !s.background) row("Background rate (1/s)", pm(l.bkgRate, l.bkgRateUnc));
   if (s.background) {
-    row("Net rate (1/s)", pm(l.netArea / s.liveTime, l.netAreaUnc / s.liveTime));
+    row("Net rate (1/s)", pm(l.netRate(s.liveTime), l.netRateUnc(s.liveTime)));
+  } else if (!l.identified) {
+    row("Activity (Bq/kg)", "<span class=\"below\">" + notIdentified(l.fittedEnergy) + "</span>");
   } else {
     row("Activity (Bq/kg)", (l.belowThreshold() ? "<span class=\"below\">" : "<span>") +
                                 pm(l.activity, l.activityUnc) + "</span>");
     if (l.limits.valid) {
-      row("Decision threshold (Bq/kg)", num(l.limits.decisionThreshold));
+      row("Decision threshold (Bq/kg)", sig2(l.limits.decisionThreshold));
       row("Detection limit (Bq/kg)",
-          l.limits.detectionLimitExists ? num(l.limits.detectionLimit) : "does not exist");
+          l.limits.detectionLimitExists ? sig2(l.limits.detectionLimit) : "does not exist");
     } else {
       row("Characteristic limits", esc(l.limits.why));
     }
@@ -282,6 +416,14 @@ void lineBlock(std::string& out, const ReportSpectrum& s, const ReportLine& l) {
   out += "</table>\n<div class=\"fit\">" + l.svg + "</div>\n</div>\n";
 }
 
+// "a + b·ch + c·ch²" with each term's own sign: "0.21 + 0.719·ch − 2.04e-08·ch²".
+std::string polynomial(double c0, double c1, double c2) {
+  auto term = [](double v, const char* unit) {
+    return std::string(v < 0 ? " − " : " + ") + fmt('g', 6, std::fabs(v)) + unit;
+  };
+  return fmt('g', 6, c0) + term(c1, "·ch") + term(c2, "·ch²");
+}
+
 void spectrumSection(std::string& out, const ReportSpectrum& s, int index) {
   out += "<section class=\"spectrum\" id=\"s" + std::to_string(index) + "\">\n<h2>" +
          std::to_string(index) + ". " + esc(s.file) + (s.background ? " (background)" : "") +
@@ -292,15 +434,22 @@ void spectrumSection(std::string& out, const ReportSpectrum& s, int index) {
   row("Record", "\"" + esc(s.keyword) + "\"");
   row("Live time", fmtG(s.liveTime) + " s");
   if (!s.background) row("Mass", fmtG(s.massGrams) + " g");
-  row("Calibration", "E = " + fmt('g', 6, s.bb) + " + " + fmt('g', 6, s.aa) + "·ch + " +
-                         fmt('g', 6, s.cc) + "·ch² keV (aa = " + fmt('g', 6, s.aa) + ", bb = " +
-                         fmt('g', 6, s.bb) + ", cc = " + fmt('g', 6, s.cc) + ")");
+  row("Calibration", "E = " + polynomial(s.bb, s.aa, s.cc) + " keV (aa = " + fmt('g', 6, s.aa) +
+                         ", bb = " + fmt('g', 6, s.bb) + ", cc = " + fmt('g', 6, s.cc) + ")");
   row("Calibration obtained", esc(s.calibrationHow));
+  row("Calibration uncertainty",
+      s.calibrationLines > 0
+          ? sig2(s.calibrationUnc) + " keV (from " + std::to_string(s.calibrationLines) +
+                " natural line" + (s.calibrationLines == 1 ? "" : "s") + ")"
+          : std::string("not known: no natural line found; lines are identified by their width"));
   const JobBudget& b = s.budget;
-  if (!s.background && (b.efficiency > 0 || b.yield > 0 || b.mass > 0 || b.time > 0))
+  if (!s.background && s.hasBudget())
     row("Relative uncertainties", "efficiency " + percent(b.efficiency) + ", yield " +
                                       percent(b.yield) + ", mass " + percent(b.mass) + ", time " +
                                       percent(b.time));
+  else if (!s.background)
+    row("Relative uncertainties",
+        "<span class=\"flag\">none given: only the counting uncertainty is included</span>");
   out += "</table>\n";
   for (const ReportLine& l : s.lines) lineBlock(out, s, l);
   out += "</section>\n";

@@ -1,7 +1,8 @@
 #pragma once
-// SHA-256 (FIPS 180-4) of a byte string, and of a file's bytes: a report
-// names every spectrum it was computed from by this digest, so a later check
-// can tell that the very same bytes are read again.
+// SHA-256 of a byte string, and of a file's bytes: a report names every
+// spectrum it was computed from by this digest, so a later check can tell that
+// the very same bytes are read again. The hashing itself is OpenSSL's
+// libcrypto; this header keeps the rest of the program free of its types.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -20,15 +21,14 @@ std::string toHex(const Sha256Digest& d);
 class Sha256 {
  public:
   Sha256();
+  ~Sha256();
+  Sha256(const Sha256&) = delete;
+  Sha256& operator=(const Sha256&) = delete;
   void update(std::string_view bytes);
   Sha256Digest finish();  // the object starts over afterwards
 
  private:
-  void block(const std::uint8_t* p);
-  std::array<std::uint32_t, 8> h_{};
-  std::array<std::uint8_t, 64> buf_{};
-  std::size_t used_ = 0;         // bytes waiting in buf_
-  std::uint64_t totalBytes_ = 0;  // message length so far
+  void* ctx_;  // the library's digest context (EVP_MD_CTX)
 };
 
 // A file's size and digest, read through readWholeFile (so only a regular

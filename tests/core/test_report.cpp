@@ -364,5 +364,246 @@ TEST_F(ReportTest, AFailedWriteLeavesTheOldReport) {
     EXPECT_EQ(e.path().filename().string().find("r.html."), std::string::npos) << e.path();
 }
 
+// ---- which peak a line was fitted at
+
+std::size_t count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size()) ++n;
+  return n;
+}
+
+// The html of one table (by its id), to look for a cell in it only.
+std::string tableOf(const std::string& html, const std::string& id) {
+  const std::size_t from = html.find("<table id=\"" + id + "\"");
+  if (from == std::string::npos) return {};
+  return html.substr(from, html.find("</table>", from) - from);
+}
+
+TEST_F(ReportTest, ALineFittedAtAnotherPeakIsNotIdentifiedAndStaysOutOfItsNuclide) {
+  // The 661.7 keV line's window holds one peak; 2 channels (1 keV) wide, its
+  // half width at half maximum is 1.18 keV, and no natural line gives the
+  // calibration an uncertainty. A peak 3.7 keV or 1.5 keV away is another
+  // line; one 0.8 keV away is this line, fitted a little off.
+  struct Case {
+    double peakKeV;
+    bool identified;
+  };
+  const Case cases[] = {{661.7, true}, {662.5, true}, {663.2, false}, {665.4, false}, {658.0, false}};
+  for (const Case& c : cases) {
+    write("a.mca", mcaText(2600, 40, {{600, 4, 20000}, {2 * c.peakKeV, 2, 30000}, {2000, 4, 3000}}));
+    const JobResult r = run(kJob + "nuklid, Cs-137, 1, 2\nnuklid, Ra-226, 2, 1, 2\n"
+                                   "ter, a.mca, 0, 1000, 500\n");
+    ASSERT_TRUE(r.ok()) << r.error;
+    const JobReport rep = buildReport(r);
+    const ReportSpectrum& a = rep.spectra[2];
+    const ReportLine& l = a.lines[1];
+    ASSERT_TRUE(l.converged) << c.peakKeV;
+    EXPECT_NEAR(l.fittedEnergy, c.peakKeV, 0.1);
+    EXPECT_EQ(l.identified, c.identified) << c.peakKeV << " tolerance " << l.energyTolerance;
+    EXPECT_NEAR(l.energyTolerance, std::sqrt(2 * std::log(2.0)) * l.sigmaKeV, 1e-6);
+    // The result files keep the row as the fit gave it.
+    const JobLineResult& jl = r.spectra[2].lines[1];
+    EXPECT_GT(jl.activity, 0);
+    const ReportNuclide& cs = a.nuclides[0];
+    const ReportNuclide& ra = a.nuclides[1];
+    const std::string html = reportHtml(rep);
+    const std::string summary = tableOf(html, "summary"), building = tableOf(html, "building");
+    const std::string fitted = "not identified (fitted at " + std::to_string(c.peakKeV).substr(0, 5);
+    if (c.identified) {
+      EXPECT_TRUE(cs.valid);
+      EXPECT_EQ(ra.used, 2);
+      EXPECT_EQ(summary.find("not identified"), std::string::npos);
+    } else {
+      EXPECT_FALSE(cs.valid);
+      EXPECT_EQ(ra.used, 1);
+      EXPECT_DOUBLE_EQ(ra.activity, a.lines[0].activity);
+      // Both samples (kJob's and this one) read the same file: in each row,
+      // under the line and under Cs-137 and Ra-226.
+      EXPECT_EQ(count(summary, fitted), 2u) << summary;
+      EXPECT_EQ(count(building, fitted), 4u) << building;
+      EXPECT_EQ(html.find("s3.l2.activity ="), std::string::npos);
+      EXPECT_NE(html.find("s3.l2.identified = 0"), std::string::npos);
+    }
+  }
+}
+
+// The beach-sand HPGe spectrum: the 661.7 keV window holds the Bi-214 line at
+// 665.4 keV and no Cs-137 peak.
+TEST(ReportRealSpectra, BeachSandCaesiumWindowFitsBismuthAndIsNotIdentified) {
+  const fs::path source = fs::path(SPEKTRUM_SHARED_DATA) / "hmb_beach_hpge.spm";
+  if (!fs::exists(source)) GTEST_SKIP() << "no shared data";
+  std::random_device rd;
+  const fs::path dir = fs::temp_directory_path() / ("spk_beach_" + std::to_string(rd()));
+  fs::create_directories(dir);
+  fs::copy_file(source, dir / "beach.spm");
+  std::ofstream(dir / "job.ana", std::ios::binary)
+      << kHead
+      << "vonal, 5, 0, 4000, 351.9, 0.035, 0.356, 609.3, 0.022, 0.455, 661.7, 0.020, 0.851, "
+         "1460.8, 0.0098, 0.107, 2614.5, 0.0058, 0.359\n"
+         "nuklid, Ra-226, 2, 1, 2\nnuklid, Th-232, 1, 5\nnuklid, K-40, 1, 4\nnuklid, Cs-137, 1, 3\n"
+         "ter, beach.spm, 2, 841.42, 1000\n";
+  test::FakeUi ui;
+  Session s(&ui);
+  s.fileType = "spm";
+  s.jobFolder = dir.string() + "/";
+  s.jobFileName = "job.ana";
+  const JobResult r = runJob(s);
+  const JobReport rep = buildReport(r);
+  const std::string html = reportHtml(rep);
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  ASSERT_TRUE(r.ok()) << r.error;
+  const ReportSpectrum& sp = rep.spectra.at(0);
+  EXPECT_GT(sp.calibrationLines, 0);
+  const ReportLine& cs = sp.lines.at(2);
+  ASSERT_TRUE(cs.converged);
+  EXPECT_GT(cs.fittedEnergy, 664.0);
+  EXPECT_FALSE(cs.identified) << cs.fittedEnergy << " tolerance " << cs.energyTolerance;
+  // Radium's, thorium's and potassium's own lines are where they belong.
+  for (int i : {0, 1, 3, 4}) EXPECT_TRUE(sp.lines.at(static_cast<std::size_t>(i)).identified) << i;
+  EXPECT_FALSE(sp.nuclides.at(3).valid);
+  EXPECT_NE(tableOf(html, "summary").find("not identified (fitted at 66"), std::string::npos);
+  EXPECT_NE(tableOf(html, "building").find("line 3 not identified (fitted at 66"), std::string::npos);
+}
+
+// ---- the numbers of nuclides and indices
+
+TEST_F(ReportTest, CommonUncertaintiesAreNotAveragedDownInNuclidesAndIndices) {
+  // A 10 % efficiency uncertainty is common to both lines of Ra-226 and to
+  // the three nuclides of the index: their relative uncertainty cannot fall
+  // below it, however many lines are averaged.
+  write("a.mca", mcaText(2600, 40, {{600, 4, 200000}, {1323.4, 4, 300000}, {2000, 4, 100000}}));
+  const JobResult r = run(kLines3 + "kalabc, 0.5, 0, 0\n"
+                                    "nuklid, Ra-226, 2, 1, 2\nnuklid, Th-232, 1, 3\n"
+                                    "nuklid, K-40, 1, 2\n"
+                                    "bizonytalansag, 0.10, 0, 0, 0\n"
+                                    "ter, a.mca, 0, 1000, 500\n");
+  ASSERT_TRUE(r.ok()) << r.error;
+  const JobReport rep = buildReport(r);
+  const ReportSpectrum& a = rep.spectra[0];
+  const ReportNuclide& ra = a.nuclides[0];
+  ASSERT_TRUE(ra.valid);
+  EXPECT_EQ(ra.used, 2);
+  EXPECT_GE(ra.activityUnc / ra.activity, 0.10);
+  // Counting is independent between the lines: its part of the mean is
+  // below each line's.
+  const double counting = std::sqrt(ra.estimate.independentVar);
+  EXPECT_LT(counting, std::sqrt(a.lines[0].estimate.independentVar));
+  EXPECT_NEAR(ra.activityUnc * ra.activityUnc, counting * counting + std::pow(0.10 * ra.activity, 2),
+              1e-9 * ra.activityUnc * ra.activityUnc);
+  ASSERT_TRUE(a.building.valid) << a.building.why;
+  EXPECT_GE(a.building.indexUnc / a.building.index, 0.10);
+  EXPECT_GE(a.building.raEqUnc / a.building.raEq, 0.10);
+}
+
+TEST_F(ReportTest, NuclidesAndIndicesHaveLimitsAndAgreeWithTheSummary) {
+  // The background evaluated as a sample: every line's rate is its own, so
+  // every line and every nuclide is below its decision threshold, and the
+  // nuclide table says so as the summary does.
+  const JobResult r = run(kJob + "nuklid, Ra-226, 2, 1, 3\nnuklid, Th-232, 1, 3\n"
+                                 "nuklid, K-40, 1, 1\nter, bg.mca, 0, 20000, 500\n");
+  ASSERT_TRUE(r.ok()) << r.error;
+  const JobReport rep = buildReport(r);
+  const std::string html = reportHtml(rep);
+  const ReportSpectrum& bg = rep.spectra[2];
+  for (const ReportLine& l : bg.lines) EXPECT_TRUE(l.belowThreshold()) << l.line;
+  for (const ReportNuclide& n : bg.nuclides) {
+    ASSERT_TRUE(n.valid) << n.name;
+    ASSERT_TRUE(n.limits.valid) << n.name;
+    EXPECT_TRUE(n.belowThreshold()) << n.name;
+    EXPECT_GT(n.limits.detectionLimit, n.limits.decisionThreshold);
+  }
+  EXPECT_FALSE(bg.building.indexLimits.recognised());
+  const std::string building = tableOf(html, "building");
+  const std::string bgRow = building.substr(building.find("<td class=\"name\">bg.mca</td>"));
+  EXPECT_EQ(count(bgRow, "&lt; detection limit ("), 5u) << bgRow;  // three nuclides, I, Ra_eq
+  EXPECT_EQ(bgRow.find(" ± "), std::string::npos) << bgRow;
+  EXPECT_NE(html.find("s3.nuclide.Ra-226.activityDecisionThreshold = "), std::string::npos);
+  EXPECT_NE(html.find("s3.indexDetectionLimit = "), std::string::npos);
+
+  // A nuclide of one line has that line's limits; the sample's lines are there.
+  const ReportSpectrum& a = rep.spectra[1];
+  const ReportNuclide& th = a.nuclides[1];
+  const CharacteristicLimits& line3 = a.lines[2].limits;
+  EXPECT_TRUE(th.limits.recognised());
+  EXPECT_NEAR(th.limits.decisionThreshold, line3.decisionThreshold, 1e-9 * line3.decisionThreshold);
+  EXPECT_NEAR(th.limits.detectionLimit, line3.detectionLimit, 1e-9 * line3.detectionLimit);
+  EXPECT_TRUE(a.building.indexLimits.recognised());
+  EXPECT_GT(a.building.indexLimits.decisionThreshold, 0);
+}
+
+TEST_F(ReportTest, AJobWithoutABudgetSaysItHasOnlyCountingUncertainty) {
+  struct Case {
+    const char* budget;
+    bool countingOnly;
+  };
+  const Case cases[] = {{"", true},
+                        {"bizonytalansag, 0, 0, 0, 0\n", true},
+                        {"bizonytalansag, 0.05, 0.01, 0.001, 0\n", false}};
+  for (const Case& c : cases) {
+    const std::string html = reportHtml(buildReport(run(kLines3 + "kalabc, 0.5, 0, 0\n" +
+                                                        c.budget + "ter, a.mca, 0, 1000, 500\n")));
+    const std::size_t note = html.find("id=\"counting-only\"");
+    EXPECT_EQ(note != std::string::npos, c.countingOnly) << c.budget;
+    // Prominent: before the summary.
+    if (c.countingOnly) {
+      EXPECT_LT(note, html.find("id=\"summary\"")) << c.budget;
+    }
+    EXPECT_NE(html.find("standard uncertainty (k = 1)"), std::string::npos);
+  }
+}
+
+TEST_F(ReportTest, ABackgroundLineWithoutAPeakHasTheContinuumsUncertaintyAndNoRateOfItsOwn) {
+  const JobResult r = run(kJob);
+  ASSERT_TRUE(r.ok());
+  const JobReport rep = buildReport(r);
+  const ReportSpectrum& bg = rep.spectra[0];
+  const ReportLine& none = bg.lines[1];  // 661.7 keV: no peak in the background
+  ASSERT_FALSE(none.converged);
+  EXPECT_DOUBLE_EQ(none.netRate(bg.liveTime), 0);
+  EXPECT_NEAR(none.netRateUnc(bg.liveTime), std::sqrt(none.continuum) / bg.liveTime, 1e-15);
+  const std::string html = reportHtml(rep);
+  EXPECT_EQ(html.find(" ± 0<"), std::string::npos);
+  EXPECT_EQ(html.find(" ± 0 "), std::string::npos);
+  EXPECT_EQ(html.find(" ± 0.0 "), std::string::npos);
+  const std::string section = html.substr(html.find("<section class=\"spectrum\" id=\"s1\""),
+                                          html.find("<section class=\"spectrum\" id=\"s2\"") -
+                                              html.find("<section class=\"spectrum\" id=\"s1\""));
+  EXPECT_EQ(section.find("Background rate"), std::string::npos);
+  // The sample's section does show the rate subtracted from it.
+  EXPECT_NE(html.find("Background rate (1/s)"), std::string::npos);
+}
+
+TEST(ReportFormat, UncertaintyToTwoDigitsAndTheValueToItsPlace) {
+  struct Case {
+    double v, u;
+    const char* text;
+  };
+  const Case cases[] = {
+      {1286.4, 13.2, "1286 ± 13"},
+      {0.105531, 0.00431, "0.1055 ± 0.0043"},
+      {12344, 123, "12340 ± 120"},  // tens: the uncertainty keeps two digits
+      {98765, 1234, "98800 ± 1200"},
+      {1.2345, 0.0996, "1.23 ± 0.10"},  // 0.0996 rounds up to 0.10, two decimals
+      {-0.0123, 0.0041, "−0.0123 ± 0.0041"},
+      {-0.0004, 0.04, "0.000 ± 0.040"},  // rounds to zero: no sign
+      {5, 0, "5 ± —"},
+      {0, 0, "0 ± —"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(valueWithUncertainty(c.v, c.u), c.text) << c.v << " " << c.u;
+}
+
+TEST_F(ReportTest, HeaderGivesKAsComputedAndTheCalibrationItsSigns) {
+  const JobResult r = run(kLines3 + "kalabc, 0.5, 0.25, -2.04e-8\nter, a.mca, 0, 1000, 500\n");
+  ASSERT_TRUE(r.ok()) << r.error;
+  ReportOptions o;
+  o.kAlpha = normalQuantile(0.05);
+  const std::string computed = reportHtml(buildReport(r, o));
+  EXPECT_NE(computed.find("α = 0.05 (k = 1.64485)"), std::string::npos);
+  EXPECT_NE(computed.find("β = 0.05 (k = 1.645)"), std::string::npos);
+  EXPECT_NE(computed.find("E = 0.25 + 0.5·ch − 2.04e-08·ch² keV"), std::string::npos);
+  EXPECT_EQ(computed.find("+ -"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace spk
