@@ -175,7 +175,14 @@ JobResult JobRun::run() {
   // any fitting, and the files of an earlier job are then left alone.
   std::string failedPath;
   if (!opt_.writeResults) files_.writeNothing();
-  if (!files_.create(s_.jobFolder, &failedPath, &why)) {
+  const auto onBusy = [this] {
+    if (!opt_.waitForResultFiles) return false;
+    s_.ui().message("az eredményfájlokat egy másik futó feladat írja: " + s_.jobFolder +
+                        kFitresName + "; az ana-fájl megvárja: " + res_.jobPath,
+                    Buttons::Ok);
+    return true;
+  };
+  if (!files_.create(s_.jobFolder, &failedPath, &why, onBusy)) {
     fail("az eredményfájl nem írható: " + failedPath + ": " + why +
          "; az ana-fájl nem fut: " + res_.jobPath);
     finish();

@@ -172,6 +172,11 @@ struct JobOptions {
   // False: "fitres.txt" and "fres_exc.txt" are neither created nor written
   // (the job is run again only for its numbers); everything else is the same.
   bool writeResults = true;
+  // When another job writes the result files of the same folder: true waits
+  // for it to end (after a message saying so), false refuses this job with a
+  // message. The windows refuse, so that they never hang; the command line,
+  // running jobs one after another anyway, waits.
+  bool waitForResultFiles = false;
 };
 
 // The job named by s.jobFolder + s.jobFileName, run on the session as the

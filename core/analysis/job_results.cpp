@@ -1,6 +1,7 @@
 #include "core/analysis/job_results.h"
 
-#include <cerrno>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -9,57 +10,11 @@
 #include "core/session/session.h"
 #include "core/text/format.h"
 
-#if defined(__unix__) || defined(__APPLE__)
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#define SPK_POSIX_FILES 1
-#endif
-
 namespace spk {
 
 namespace {
 
-std::string whyOf(int err) {
-  if (err == ENOENT) return "nincs ilyen mappa";
-  if (err == EACCES || err == EPERM || err == EROFS) return "nincs írási jog";
-  if (err == EISDIR) return "ez egy mappa, nem fájl";
-  if (err == ENOSPC) return "megtelt a lemez";
-  // strerror is not safe while other jobs run in other threads.
-  return "hiba " + std::to_string(err);
-}
-
-// Opened for writing without emptying it yet; null (and errno) on failure.
-std::FILE* openKeeping(const std::string& path) {
-#ifdef SPK_POSIX_FILES
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return nullptr;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    errno = EISDIR;
-    return nullptr;
-  }
-  std::FILE* f = ::fdopen(fd, "wb");
-  if (!f) {
-    const int e = errno;
-    ::close(fd);
-    errno = e;
-  }
-  return f;
-#else
-  return std::fopen(path.c_str(), "ab");
-#endif
-}
-
-bool empty(std::FILE* f) {
-#ifdef SPK_POSIX_FILES
-  return ::ftruncate(::fileno(f), 0) == 0;
-#else
-  (void)f;
-  return true;
-#endif
-}
+bool empty(int fd) { return ::ftruncate(fd, 0) == 0; }
 
 }  // namespace
 
@@ -119,34 +74,44 @@ std::string fresExcHeaderText(const Session& s, bool selfAbsorption) {
   return z.str();
 }
 
-bool ResultFiles::create(const std::string& folder, std::string* failedPath, std::string* why) {
+bool ResultFiles::create(const std::string& folder, std::string* failedPath, std::string* why,
+                         const std::function<bool()>& onBusy) {
   fitresPath_ = folder + kFitresName;
   fresExcPath_ = folder + kFresExcName;
   failedPath_.clear();
   why_.clear();
   if (writeNothing_) return true;
-  std::FILE* a = openKeeping(fitresPath_);
-  if (!a) {
+  // Two jobs in one folder would empty each other's files and interleave
+  // their rows: the second waits for the first, or is refused.
+  if (lock_.take(folder, false) == FolderLock::Outcome::Busy) {
+    if (!onBusy || !onBusy()) {
+      *failedPath = fitresPath_;
+      *why = "egy másik futó feladat írja";
+      return false;
+    }
+    lock_.take(folder, true);
+  }
+  const int a = openForWriting(fitresPath_, why);
+  if (a < 0) {
     *failedPath = fitresPath_;
-    *why = whyOf(errno);
+    lock_.release();
     return false;
   }
-  std::FILE* b = openKeeping(fresExcPath_);
-  if (!b) {
-    const int e = errno;
-    std::fclose(a);
+  const int b = openForWriting(fresExcPath_, why);
+  if (b < 0) {
+    ::close(a);
     *failedPath = fresExcPath_;
-    *why = whyOf(e);
+    lock_.release();
     return false;
   }
   const bool emptied = empty(a) && empty(b);
-  const int e = errno;
   // The records are appended by name from now on, each in one write.
-  std::fclose(a);
-  std::fclose(b);
+  ::close(a);
+  ::close(b);
   if (!emptied) {
     *failedPath = fitresPath_;
-    *why = whyOf(e);
+    *why = "írási hiba";
+    lock_.release();
     return false;
   }
   return true;

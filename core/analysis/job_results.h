@@ -6,9 +6,11 @@
 // there; a write that fails leaves the file as it was before that record,
 // never half a row.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "core/analysis/job.h"
+#include "core/session/files.h"
 #include "core/text/format.h"
 #include "core/text/zoned.h"
 
@@ -46,7 +48,12 @@ class ResultFiles {
   // Creates (empties) both files in folder (which ends in its separator).
   // Both are opened before either is emptied, so a folder where one of them
   // cannot be written leaves both as they were. On failure: the path and why.
-  bool create(const std::string& folder, std::string* failedPath, std::string* why);
+  // The folder's result files are this job's alone until it ends: when
+  // another job (of this process or another) writes them now, `onBusy` is
+  // asked, and true waits for that job to end, false (or no `onBusy`)
+  // refuses.
+  bool create(const std::string& folder, std::string* failedPath, std::string* why,
+              const std::function<bool()>& onBusy = {});
   // From now on nothing is opened or written, and every record counts as
   // written: a job run again to check its numbers leaves its files alone.
   void writeNothing() { writeNothing_ = true; }
@@ -70,6 +77,7 @@ class ResultFiles {
   bool append(const std::string& path, const std::string& rows);
   std::string fitresPath_, fresExcPath_;
   std::string failedPath_, why_;
+  FolderLock lock_;
   bool writeNothing_ = false;
 };
 

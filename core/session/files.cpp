@@ -1,11 +1,14 @@
 #include "core/session/files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 
 namespace spk {
@@ -105,9 +108,80 @@ bool readWholeFile(const std::string& path, std::string& out, std::string* why) 
   return true;
 }
 
+namespace {
+
+constexpr const char* kSymlink = "szimbolikus link, nem közönséges fájl";
+constexpr const char* kNotRegular = "nem közönséges fájl";
+constexpr const char* kFolder = "ez egy mappa, nem fájl";
+
+// Why a file could not be opened or created for writing, from errno.
+const char* writeWhy(int err) {
+  switch (err) {
+    case ENOENT:
+    case ENOTDIR: return "nincs ilyen mappa";
+    case EACCES:
+    case EPERM:
+    case EROFS: return "nincs írási jog";
+    case EISDIR: return kFolder;
+    // O_NOFOLLOW meets a link at the path itself.
+    case ELOOP: return kSymlink;
+    // A FIFO without a reader, or a device without its hardware, opened
+    // without blocking.
+    case ENXIO:
+    case ENODEV: return kNotRegular;
+    case ENOSPC:
+    case EDQUOT: return "megtelt a lemez";
+    default: return "nem nyitható meg";
+  }
+}
+
+// The regular file at `path` opened for writing with `flags` added, never
+// through a symbolic link at the path and never blocking on a FIFO or a
+// device; -1 and the reason otherwise.
+int openWritable(const std::string& path, int flags, struct stat& st, std::string* why) {
+  const int fd =
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | flags, 0666);
+  if (fd < 0) {
+    setWhy(why, writeWhy(errno));
+    return -1;
+  }
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    setWhy(why, kNotRegular);
+    return -1;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+// A name beside `path` that no file has yet, created exclusively with
+// `mode` (which the umask trims); -1 when none could be made.
+int createBeside(const std::string& path, mode_t mode, std::string& temp) {
+  static std::atomic<unsigned> counter{0};
+  const auto stamp = static_cast<unsigned long long>(
+      std::chrono::steady_clock::now().time_since_epoch().count());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char suffix[64];
+    std::snprintf(suffix, sizeof suffix, ".%ld.%llx.%u.part", static_cast<long>(::getpid()),
+                  stamp, counter++);
+    temp = path + suffix;
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+}  // namespace
+
+int openForWriting(const std::string& path, std::string* why) {
+  struct stat st {};
+  return openWritable(path, 0, st, why);
+}
+
 bool appendRecord(const std::string& path, std::string_view record, std::string* why) {
   struct stat st {};
-  const int fd = openRegular(path, O_WRONLY | O_APPEND | O_CREAT, st, why);
+  const int fd = openWritable(path, O_APPEND, st, why);
   if (fd < 0) return false;
   const off_t before = st.st_size;
   bool ok = writeAll(fd, record);
@@ -125,14 +199,38 @@ bool appendRecord(const std::string& path, std::string_view record, std::string*
 }
 
 bool replaceFile(const std::string& path, std::string_view text, std::string* why) {
-  std::string temp = path + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) {
-    setWhy(why, "nem írható");
+  // What stands at the path now: only a regular file is replaced, and it
+  // keeps its mode; a link is not followed and not replaced either.
+  struct stat st {};
+  bool existing = false;
+  if (::lstat(path.c_str(), &st) == 0) {
+    if (S_ISLNK(st.st_mode)) {
+      setWhy(why, kSymlink);
+      return false;
+    }
+    if (S_ISDIR(st.st_mode)) {
+      setWhy(why, kFolder);
+      return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+      setWhy(why, kNotRegular);
+      return false;
+    }
+    existing = true;
+  } else if (errno != ENOENT) {
+    setWhy(why, writeWhy(errno));
     return false;
   }
-  ::fchmod(fd, 0644);
-  bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
+  std::string temp;
+  // A new file is created with 0666 so that the umask decides its mode, as
+  // for any file a program creates; an existing file's mode is set exactly.
+  const int fd = createBeside(path, existing ? 0600 : 0666, temp);
+  if (fd < 0) {
+    setWhy(why, writeWhy(errno));
+    return false;
+  }
+  bool ok = !existing || ::fchmod(fd, st.st_mode & 07777) == 0;
+  ok = ok && writeAll(fd, text) && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
   if (ok && ::rename(temp.c_str(), path.c_str()) != 0) ok = false;
   if (!ok) {
@@ -140,6 +238,38 @@ bool replaceFile(const std::string& path, std::string_view text, std::string* wh
     setWhy(why, "írási hiba");
   }
   return ok;
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  if (a.empty() || b.empty()) return false;
+  if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+FolderLock::Outcome FolderLock::take(const std::string& folder, bool wait) {
+  release();
+  // The folder itself is locked, not a file in it: the result files may be
+  // missing, replaced or a folder by mistake, the folder stays one inode
+  // however it is named.
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return Outcome::Taken;
+  int r;
+  do {
+    r = ::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB));
+  } while (r != 0 && errno == EINTR);
+  if (r != 0 && errno == EWOULDBLOCK) {
+    ::close(fd);
+    return Outcome::Busy;
+  }
+  // A file system without locks cannot serialise writers; the job still runs.
+  fd_ = fd;
+  return Outcome::Taken;
+}
+
+void FolderLock::release() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
 }
 
 }  // namespace spk

@@ -13,13 +13,48 @@ namespace spk {
 // cannot be opened or read, or is far larger than any file the program reads.
 bool readWholeFile(const std::string& path, std::string& out, std::string* why = nullptr);
 
+// Every file the program writes is written at its own path only: a symbolic
+// link there is refused (its target, perhaps a file of someone else, is never
+// truncated or replaced), and so is anything that is not a regular file (a
+// folder, a FIFO, a device), at once and without blocking. A new file gets
+// the mode the umask leaves; an existing one keeps its own.
+
 // Appends `record` to the regular file at `path` (created when missing) and
 // closes it. When the record does not reach the file whole, the file is cut
 // back to its size before the attempt, so a retry never follows a fragment.
 bool appendRecord(const std::string& path, std::string_view record, std::string* why = nullptr);
 
+// Opens the regular file at `path` for writing (created when missing, its
+// content kept): -1, with the reason in `why`, otherwise.
+int openForWriting(const std::string& path, std::string* why = nullptr);
+
 // Replaces the content of `path` with `text`: written to a new file beside it
 // and renamed over it, so a failed write leaves the previous content intact.
 bool replaceFile(const std::string& path, std::string_view text, std::string* why = nullptr);
+
+// True when both paths name one existing file (the same device and inode, so
+// a hard or symbolic link to a file is that file).
+bool sameFile(const std::string& a, const std::string& b);
+
+// An exclusive lock on a folder's result files, held from take() until the
+// lock goes. Writers in other threads and other processes that take it for
+// the same folder, by whatever path, wait for it or are refused.
+class FolderLock {
+ public:
+  FolderLock() = default;
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+  ~FolderLock() { release(); }
+
+  // Busy only without `wait`, when another holder has it. A folder that
+  // cannot be opened or locked at all counts as taken: the files in it then
+  // say for themselves whether they can be written.
+  enum class Outcome { Taken, Busy };
+  Outcome take(const std::string& folder, bool wait);
+  void release();
+
+ private:
+  int fd_ = -1;
+};
 
 }  // namespace spk

@@ -18,6 +18,7 @@
 #include "core/fit/drivers.h"
 #include "core/io/chooser.h"
 #include "core/io/spectrum_import.h"
+#include "core/session/files.h"
 #include "core/session/session.h"
 #include "support/fake_ui.h"
 #include "support/file_size_limit.h"
@@ -583,6 +584,34 @@ TEST_F(JobTest, AResultFolderThatCannotBeWrittenIsSaidBeforeAnyFit) {
   EXPECT_TRUE(r.spectra.empty());
   EXPECT_EQ(ui.texts(), std::vector<std::string>{r.error});  // no fit, no other message
   EXPECT_EQ(fitres(), "earlier\n");
+}
+
+// A job whose folder's result files another job is writing (another window,
+// another process) is refused before it touches them; without the lock both
+// would empty the files and interleave their rows.
+TEST_F(JobTest, AnotherJobWritingTheFolderRefusesThisOne) {
+  presetWidth();
+  writeSamples();
+  write("fitres.txt", "the other job's rows\n");
+  write("fres_exc.txt", "the other job's table\n");
+  const std::string job =
+      std::string(kHead) + kLines2 + "kalabc, 0.5, 0, 0\nter, a.mca, 0, 1000, 500\n";
+  {
+    FolderLock other;
+    ASSERT_EQ(other.take(dir.string(), false), FolderLock::Outcome::Taken);
+    const JobResult r = run(job);
+    EXPECT_EQ(r.end, JobResult::End::Failed);
+    EXPECT_EQ(r.error, "az eredményfájl nem írható: " + folder +
+                           "fitres.txt: egy másik futó feladat írja; az ana-fájl nem fut: " +
+                           folder + "job.ana");
+    EXPECT_TRUE(r.spectra.empty());
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{r.error});
+    EXPECT_EQ(fitres(), "the other job's rows\n");
+    EXPECT_EQ(fresExc(), "the other job's table\n");
+  }
+  // Once the other job is done the folder is free again.
+  EXPECT_EQ(run(job).end, JobResult::End::Completed);
+  EXPECT_NE(fitres().find(folder + "a.mca\n"), std::string::npos);
 }
 
 // A result file that stops taking records half-way through a job: the job
