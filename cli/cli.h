@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/session/session_fwd.h"
 #include "core/session/ui.h"
@@ -60,6 +61,11 @@ int usageError(const char* name, const char* usage, const std::string& why);
 // JSON text of a string (quotes and escapes).
 std::string jsonString(std::string_view s);
 
+// Text for one line on stderr: a line break in it (a file name may hold one)
+// would start a line that looks like the program's own, so control
+// characters are written as \n, \r, \t or \xHH and a backslash as \\.
+std::string oneLine(std::string_view text);
+
 // The spectrum type for FILE: --type when given (false when it is not one of
 // mca, spm, xds), else the file's extension when it is one of them, else "mca".
 bool spectrumType(const Given& typeOption, const std::string& file, std::string& type);
@@ -69,8 +75,17 @@ bool spectrumType(const Given& typeOption, const std::string& file, std::string&
 bool readSpectrumFile(Session& s, const std::string& file, const std::string& type);
 
 // Writes text to path as a whole: into a new file beside it, renamed over
-// path once complete, so a failed write leaves an older file as it was.
-bool writeWholeFile(const std::string& path, const std::string& text);
+// path once complete, so a failed write leaves an older file as it was. A
+// symbolic link or anything but a regular file at path is not replaced;
+// `why` says why nothing was written.
+bool writeWholeFile(const std::string& path, const std::string& text, std::string* why = nullptr);
+
+// The first of `inputs` that is the same file as `out` (by device and inode,
+// so a hard or symbolic link counts), or empty: an output must never be
+// written over a file the command reads.
+std::string inputNamedBy(const std::string& out, const std::vector<std::string>& inputs);
+// The reason given for such an output.
+std::string sameAsInput(const std::string& input);
 
 // Subcommands.
 void addReadCommand(CLI::App& app);

@@ -86,11 +86,11 @@ class JobUi : public Ui {
  public:
   explicit JobUi(std::string prefix) : prefix_(std::move(prefix)) {}
   Answer message(const std::string& text, Buttons buttons, const std::string&) override {
-    printLine(prefix_ + "message: " + text + "\n");
+    printLine(prefix_ + "message: " + oneLine(text) + "\n");
     return buttons == Buttons::YesNo ? Answer::Yes : Answer::Ok;
   }
   std::string input(const std::string& prompt, const std::string&) override {
-    printLine(prefix_ + "message: " + prompt + "\n");
+    printLine(prefix_ + "message: " + oneLine(prompt) + "\n");
     return {};
   }
   const std::string& prefix() const { return prefix_; }
@@ -126,10 +126,12 @@ bool runOneJob(const std::string& job, int typePos, bool quiet, const std::strin
   bool ran = false;
   JobOptions options;
   options.writeResults = writeResults;
+  // Jobs of one folder, here or in another process, run one after another.
+  options.waitForResultFiles = true;
   if (!quiet) {
     options.onSpectrum = [&ui](const JobSpectrumResult& sp, int index, int total) {
       printLine(ui.prefix() + "[" + std::to_string(index) + "/" + std::to_string(total) + "] " +
-                sp.file + ": " + std::to_string(sp.fittedCount()) + " lines fitted\n");
+                oneLine(sp.file) + ": " + std::to_string(sp.fittedCount()) + " lines fitted\n");
     };
   }
   s.analizis = [&](Session& ss) {
@@ -182,13 +184,13 @@ int checkReport(const AnalyseArgs& a, int typePos) {
   const std::string& path = a.check.text;
   std::string html, why;
   if (!readWholeFile(path, html, &why)) {
-    printLine("message: a jelentés nem olvasható: " + path + ": " + why + "\n");
+    printLine("message: " + oneLine("a jelentés nem olvasható: " + path + ": " + why) + "\n");
     return kExitNotRead;
   }
   const ReportNumbers reported = readReportNumbers(html);
   std::vector<ReportFile> reportedFiles;
   if (reported.empty() || !readFilesBlock(html, reportedFiles)) {
-    printLine("message: a jelentésben nincsenek ellenőrizhető számok: " + path + "\n");
+    printLine("message: " + oneLine("a jelentésben nincsenek ellenőrizhető számok: " + path) + "\n");
     return kExitNotRead;
   }
   ReportOptions options;
@@ -251,18 +253,35 @@ int runAnalyse(const AnalyseArgs& a) {
     if (a.jobs.size() != 1) return usageError("--report takes one job file");
     if (a.alpha) report.kAlpha = normalQuantile(report.alpha);
     if (a.beta) report.kBeta = normalQuantile(report.beta);
+    const auto cannotWrite = [&a](const std::string& why) {
+      printLine("spektrum-cli analyse: cannot write " + oneLine(a.report.text) + ": " +
+                oneLine(why) + "\n");
+      return kExitNotRead;
+    };
+    // The report must not replace the job file (checked before the job
+    // runs), a spectrum the job read, or a result file it wrote.
+    if (const std::string in = inputNamedBy(a.report.text, {a.jobs[0]}); !in.empty())
+      return cannotWrite(sameAsInput(in));
     JobResult result;
     if (!runOneJob(a.jobs[0], typePos, a.quiet, "", &result)) {
       printLine("spektrum-cli analyse: report not written: the job stopped on an error\n");
       return kExitNotRead;
     }
-    JobReport rep = buildReport(result, report);
-    attachProvenance(rep, provenanceOf(a.jobs[0], result));
-    std::string why;
-    if (!writeReport(a.report.text, rep, &why)) {
-      printLine("spektrum-cli analyse: cannot write " + a.report.text + ": " + why + "\n");
-      return kExitNotRead;
+    const Provenance provenance = provenanceOf(a.jobs[0], result);
+    std::vector<std::string> inputs{a.jobs[0]};
+    for (const FileProvenance& f : provenance.spectra) inputs.push_back(f.path);
+    if (const std::string in = inputNamedBy(a.report.text, inputs); !in.empty())
+      return cannotWrite(sameAsInput(in));
+    const std::filesystem::path folder = std::filesystem::path(result.jobPath).parent_path();
+    for (const char* name : {kFitresName, kFresExcName}) {
+      const std::string written = (folder / name).string();
+      if (sameFile(a.report.text, written))
+        return cannotWrite("ugyanaz a fájl, mint a feladat eredményfájlja: " + written);
     }
+    JobReport rep = buildReport(result, report);
+    attachProvenance(rep, provenance);
+    std::string why;
+    if (!writeReport(a.report.text, rep, &why)) return cannotWrite(why);
     return kExitOk;
   }
 
@@ -271,7 +290,7 @@ int runAnalyse(const AnalyseArgs& a) {
   std::atomic<std::size_t> next{0};
   auto worker = [&] {
     for (std::size_t i = next++; i < a.jobs.size(); i = next++) {
-      const std::string prefix = named ? a.jobs[i] + ": " : std::string();
+      const std::string prefix = named ? oneLine(a.jobs[i]) + ": " : std::string();
       ok[i] = runOneJob(a.jobs[i], typePos, a.quiet, prefix) ? 1 : 0;
     }
   };

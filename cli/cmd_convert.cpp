@@ -20,7 +20,9 @@ constexpr const char* kConvertUsage =
     "  list), n42 (ANSI N42.42-2011 with the counts, the live and real time, the\n"
     "  start and the file's own energy calibration) or csv (\"Channel, Counts\",\n"
     "  or \"Energy (keV), Counts\" when the file carries a calibration). OUT is\n"
-    "  replaced in one step. Prints {\"out\",\"to\",\"channelCount\"}.\n"
+    "  replaced in one step; OUT must not be FILE itself (nor a link to it), a\n"
+    "  symbolic link or anything but a regular file. Prints\n"
+    "  {\"out\",\"to\",\"channelCount\"}.\n"
     "  Exit status: 0 written, 1 usage, 2 file not read or OUT not written.\n";
 
 struct ConvertArgs {
@@ -41,6 +43,11 @@ int runConvert(const ConvertArgs& a) {
 
   CliUi ui;
   Session s(&ui);
+  // `convert k.spe --to csv k.spe` would replace the spectrum it converts.
+  if (const std::string in = inputNamedBy(a.out, {a.file}); !in.empty()) {
+    s.ui().message("a fájl nem írható: " + a.out + ": " + sameAsInput(in), Buttons::Ok);
+    return kExitNotRead;
+  }
   if (!readSpectrumFile(s, a.file, type)) return kExitNotRead;
 
   SpectrumForExport e;

@@ -137,6 +137,13 @@ int runFit(const FitArgs& a) {
 
   CliUi ui;
   Session s(&ui);
+  if (a.svg) {
+    if (const std::string in = inputNamedBy(a.svg.text, {file}); !in.empty()) {
+      s.ui().message("a fájl nem írható: " + a.svg.text + ": " + sameAsInput(in), Buttons::Ok);
+      std::fprintf(stderr, "spektrum-cli fit: cannot write %s\n", oneLine(a.svg.text).c_str());
+      return kExitNotRead;
+    }
+  }
   if (!readSpectrumFile(s, file, type)) return kExitNotRead;
 
   // Given after the read, so they win over what an xds file brings.
@@ -160,8 +167,10 @@ int runFit(const FitArgs& a) {
   }
   const FitWindowRecord& rec = s.fitWindows[1];
   if (!s.lastFit.fitted) return kExitNotRead;  // the driver has said why
-  if (a.svg && !writeWholeFile(a.svg.text, dialog1Svg(s))) {
-    std::fprintf(stderr, "spektrum-cli fit: cannot write %s\n", a.svg.text.c_str());
+  std::string why;
+  if (a.svg && !writeWholeFile(a.svg.text, dialog1Svg(s), &why)) {
+    s.ui().message("a fájl nem írható: " + a.svg.text + ": " + why, Buttons::Ok);
+    std::fprintf(stderr, "spektrum-cli fit: cannot write %s\n", oneLine(a.svg.text).c_str());
     return kExitNotRead;
   }
 

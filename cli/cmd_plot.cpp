@@ -80,6 +80,13 @@ int runPlot(const PlotArgs& a) {
 
   CliUi ui;
   Session s(&ui);
+  std::vector<std::string> inputs{file};
+  if (a.peaklist) inputs.push_back(a.peaklist.text);
+  if (const std::string in = inputNamedBy(outPath, inputs); !in.empty()) {
+    s.ui().message("a fájl nem írható: " + outPath + ": " + sameAsInput(in), Buttons::Ok);
+    std::fprintf(stderr, "spektrum-cli plot: cannot write %s\n", oneLine(outPath).c_str());
+    return kExitNotRead;
+  }
   if (!readSpectrumFile(s, file, type)) return kExitNotRead;
   if (hasLo) {
     s.xmin = lo;
@@ -98,8 +105,10 @@ int runPlot(const PlotArgs& a) {
     if (!overlay.drawn) return kExitNotRead;  // the window has said why
   }
 
-  if (!writeWholeFile(outPath, picture1FramedSvg(s))) {
-    std::fprintf(stderr, "spektrum-cli plot: cannot write %s\n", outPath.c_str());
+  std::string why;
+  if (!writeWholeFile(outPath, picture1FramedSvg(s), &why)) {
+    s.ui().message("a fájl nem írható: " + outPath + ": " + why, Buttons::Ok);
+    std::fprintf(stderr, "spektrum-cli plot: cannot write %s\n", oneLine(outPath).c_str());
     return kExitNotRead;
   }
   std::string out = "{\"out\": " + jsonString(outPath);

@@ -1,9 +1,11 @@
 // The plumbing every subcommand shares: message boxes on stderr, the
 // subcommand and option registration over CLI11, JSON strings.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cli/cli.h"
 
@@ -15,12 +17,12 @@ int commandStatus = kExitOk;
 
 Answer CliUi::message(const std::string& text, Buttons buttons, const std::string&) {
   ++messages;
-  std::fprintf(stderr, "message: %s\n", text.c_str());
+  std::fprintf(stderr, "message: %s\n", oneLine(text).c_str());
   return buttons == Buttons::YesNo ? Answer::Yes : Answer::Ok;
 }
 
 std::string CliUi::input(const std::string& prompt, const std::string&) {
-  std::fprintf(stderr, "message: %s\n", prompt.c_str());
+  std::fprintf(stderr, "message: %s\n", oneLine(prompt).c_str());
   return {};
 }
 
@@ -53,6 +55,41 @@ int usageError(const char* name, const char* usage, const std::string& why) {
   return kExitUsage;
 }
 
+namespace {
+// "--" ends the options: what follows is a file name even when it starts with
+// "-" ("convert -- -x.spe ..."). The command's own options after it still
+// count as options (a file called "--to" is not worth a surprise), so they
+// are moved, with their values, in front of the "--".
+std::vector<std::string> fileNamesAfterDashes(CLI::App& app, int argc, char** argv) {
+  std::vector<std::string> args(argv, argv + argc);
+  const auto dashes = std::find(args.begin() + std::min(argc, 2), args.end(), "--");
+  if (argc < 2 || dashes == args.end()) return args;
+  const auto chosen =
+      app.get_subcommands([&args](CLI::App* c) { return c->check_name(args[1]); });
+  if (chosen.empty()) return args;
+  CLI::App* command = chosen.front();
+  std::vector<std::string> options, files;
+  for (auto it = dashes + 1; it != args.end(); ++it) {
+    const std::string& a = *it;
+    const std::string name = a.substr(0, a.find('='));
+    const CLI::Option* o =
+        a.size() > 1 && a[0] == '-' ? command->get_option_no_throw(name) : nullptr;
+    if (!o) {
+      files.push_back(a);
+      continue;
+    }
+    options.push_back(a);
+    if (a.find('=') == std::string::npos && o->get_expected_min() > 0 && it + 1 != args.end())
+      options.push_back(*++it);
+  }
+  std::vector<std::string> out(args.begin(), dashes);
+  out.insert(out.end(), options.begin(), options.end());
+  out.emplace_back("--");
+  out.insert(out.end(), files.begin(), files.end());
+  return out;
+}
+}  // namespace
+
 int run(CLI::App& app, int argc, char** argv, const char* usage) {
   if (argc < 2) {
     std::fputs(usage, stderr);
@@ -65,15 +102,18 @@ int run(CLI::App& app, int argc, char** argv, const char* usage) {
   const std::string first = argv[1];
   if (first.rfind("-", 0) != 0 && 
       app.get_subcommands([&first](CLI::App* c) { return c->check_name(first); }).empty()) {
-    std::fprintf(stderr, "spektrum-cli: unknown command '%s'\n%s", first.c_str(), usage);
+    std::fprintf(stderr, "spektrum-cli: unknown command '%s'\n%s", oneLine(first).c_str(), usage);
     return kExitUsage;
   }
   app.formatter_fn([usage](const CLI::App*, std::string, CLI::AppFormatMode) {
     return std::string(usage);
   });
   app.require_subcommand(1);
+  std::vector<std::string> args = fileNamesAfterDashes(app, argc, argv);
+  std::vector<char*> argp;
+  for (std::string& a : args) argp.push_back(a.data());
   try {
-    app.parse(argc, argv);
+    app.parse(static_cast<int>(argp.size()), argp.data());
   } catch (const CLI::CallForHelp&) {
     // help() of the program hands over to the chosen subcommand.
     std::fputs(app.help().c_str(), stdout);
@@ -153,6 +193,29 @@ std::string jsonString(std::string_view s) {
     }
   }
   return out + "\"";
+}
+
+std::string oneLine(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char ch : text) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20 || c == 0x7F) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\x%02x", c);
+          out += buf;
+        } else {
+          out += ch;
+        }
+    }
+  }
+  return out;
 }
 
 }  // namespace spk::cli

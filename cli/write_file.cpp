@@ -1,38 +1,26 @@
-// Pictures and other outputs of the command line written whole or not at all.
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
+// Pictures and other outputs of the command line written whole or not at all,
+// and never over a file the command reads.
+#include <string>
+#include <vector>
 
 #include "cli/cli.h"
+#include "core/session/files.h"
 
 namespace spk::cli {
 
-bool writeWholeFile(const std::string& path, const std::string& text) {
-  namespace fs = std::filesystem;
+bool writeWholeFile(const std::string& path, const std::string& text, std::string* why) {
   if (path.empty()) return false;
-  const fs::path target(path);
-  std::error_code ec;
-  // Only a regular file (or nothing yet) is replaced; a folder or a device is
-  // not written over.
-  const fs::file_status st = fs::status(target, ec);
-  if (fs::exists(st) && !fs::is_regular_file(st)) return false;
-  const fs::path part = target.string() + ".part";
-  {
-    std::ofstream f(part, std::ios::binary | std::ios::trunc);
-    f << text;
-    f.close();
-    if (!f) {
-      fs::remove(part, ec);
-      return false;
-    }
-  }
-  fs::rename(part, target, ec);
-  if (ec) {
-    fs::remove(part, ec);
-    return false;
-  }
-  return true;
+  return replaceFile(path, text, why);
+}
+
+std::string inputNamedBy(const std::string& out, const std::vector<std::string>& inputs) {
+  for (const std::string& in : inputs)
+    if (sameFile(out, in)) return in;
+  return {};
+}
+
+std::string sameAsInput(const std::string& input) {
+  return "ugyanaz a fájl, mint a parancs bemenete: " + input;
 }
 
 }  // namespace spk::cli

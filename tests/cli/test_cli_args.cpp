@@ -53,6 +53,47 @@ TEST_F(CliArgs, UnknownOptionsAndExtraArgumentsAreRefusedWithTheUsage) {
   EXPECT_FALSE(fs::exists(dir / "p.svg"));
 }
 
+// After "--" a name starting with "-" is a file, wherever the command's own
+// options stand: before the "--" or after it.
+TEST_F(CliArgs, FileNamesStartingWithADashAfterTwoDashes) {
+  // The names are given relative to the folder they are in.
+  struct InFolder {
+    explicit InFolder(const fs::path& p) : home(fs::current_path()) { fs::current_path(p); }
+    ~InFolder() { fs::current_path(home); }
+    fs::path home;
+  };
+  fs::copy_file(std::string(SPEKTRUM_TEST_DATA) + "/fit_peak.spm", dir / "-x.spm");
+  const InFolder here(dir);
+  const CliRun original = run("read -- -x.spm");
+  ASSERT_EQ(original.status, 0) << original.err;
+  struct Case {
+    std::string args;
+    int status;
+    const char* written;  // the file the command writes, read back below
+  };
+  const Case cases[] = {
+      {"convert -- -x.spm --to csv -a.csv", 0, "-a.csv"},
+      {"convert --to=csv -- -x.spm -b.csv", 0, "-b.csv"},
+      {"convert -- -x.spm --to=spm -c.spm --type spm", 0, "-c.spm"},
+      {"plot -- -x.spm --out -p.svg --log", 0, "-p.svg"},
+      {"fit --lo 240 -- -x.spm --hi 262", 0, nullptr},
+      {"convert -- -x.spm --to csv -d.csv extra", 1, nullptr},
+      {"read -x.spm", 1, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const CliRun r = run(c.args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    if (!c.written) continue;
+    ASSERT_TRUE(fs::exists(dir / c.written));
+    if (std::string(c.written).ends_with(".svg")) continue;
+    const CliRun back = run(std::string("read --type spm -- ") + c.written);
+    EXPECT_EQ(back.status, 0) << back.err;
+    EXPECT_EQ(back.out.substr(back.out.find("\"counts\"")),
+              original.out.substr(original.out.find("\"counts\"")));
+  }
+}
+
 TEST_F(CliArgs, VersionComesFromTheBuild) {
   const CliRun r = run("--version");
   EXPECT_EQ(r.status, 0);
