@@ -43,7 +43,10 @@ TEST(LinePeak, FitsPresentAndAbsentLinesAndRefusesOnesOutside) {
   EXPECT_NEAR(cs.area, expected, 0.005 * expected);
   EXPECT_GT(cs.areaUnc, std::sqrt(expected));  // the floor under it adds to the counting
   EXPECT_NEAR(cs.centroidEnergy, 661.659, 0.02);
-  EXPECT_NEAR(cs.sigmaKeV, d.widthSlope * 661.659 + d.widthConst, 0.01);
+  // The spectrum holds each channel's share of the Gaussian; the fitted
+  // model samples it at the channel's middle, so its width comes out wider
+  // by a channel's own variance (1/12 channel^2).
+  EXPECT_NEAR(cs.sigmaKeV, std::hypot(d.widthSlope * 661.659 + d.widthConst, d.aa / std::sqrt(12.0)), 0.005);
 
   // No peak at Mn-54's line: the held shape's area is zero within its spread.
   const LinePeak mn = fitLinePeak(view(counts), cal, 834.855);
@@ -73,8 +76,12 @@ TEST(LinePeak, WidthAndCalibrationComeBackFromThePeaks) {
   const WidthEstimate w = estimateWidth(view(counts), guess, energies);
   ASSERT_TRUE(w.ok) << w.why;
   EXPECT_EQ(w.peaks, 7);
-  EXPECT_NEAR(w.slope, d.widthSlope, 0.05 * d.widthSlope);
-  EXPECT_NEAR(w.constant, d.widthConst, 0.03);
+  // Widths sampled at the channels' middles (see above): within 5 % of the
+  // true function over the lines' energies.
+  for (double e : {60.0, 1115.0}) {
+    const double truth = d.widthSlope * e + d.widthConst;
+    EXPECT_NEAR(w.slope * e + w.constant, truth, 0.05 * truth) << e;
+  }
 
   // A gain 1 % high puts 661.66 keV 6.6 keV away: the check says so and the
   // refit finds the true calibration.
@@ -243,7 +250,7 @@ TEST(EfficiencyFile, RefusesDamagedAndForeignFiles) {
       {replaced("\"formatVersion\": 1", "\"formatVersion\": 2"), "más programváltozat"},
       {replaced("\"coefficients\"", "\"coefficientz\""), "\"coefficients\""},
       {replaced("\"E0\": 300.0", "\"E0\": \"300\""), "\"E0\" mező nem szám"},
-      {replaced("[\n    0.0,\n    0.0001\n  ]", "[\n    0.0\n  ]"), "kovarianciamátrix"},
+      {replaced("\"covariance\": [", "\"covariance\": [[0.0001], "), "kovarianciamátrix"},
       {replaced("\"E0\": 300.0", "\"E0\": -1"), "E0"},
   };
   ASSERT_TRUE(parseEfficiencyFile(good).ok);
