@@ -271,7 +271,8 @@ TEST_F(ChooserTest, OkPutsTheFolderWithOneSeparatorIntoText1) {
     s.dialog.visible = true;
     chooser::OKButton_Click(s);
     EXPECT_EQ(s.form1.caption("Text1"), r.text1) << r.folder;
-    EXPECT_EQ(s.form1.caption("Text2"), "minta.mca");
+    // No such file to read, and no spectrum on show: the name box names none.
+    EXPECT_EQ(s.form1.caption("Text2"), "");
     EXPECT_FALSE(s.dialog.visible);
     EXPECT_FALSE(s.dialog.enabled);
   }
