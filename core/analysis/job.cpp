@@ -301,8 +301,7 @@ bool JobRun::spectrum(const JobRecord& r) {
   }
   sp.reused = read == ReadOutcome::Reused;
   // The fit window names the spectrum being evaluated.
-  dialog1::ensureCreated(s_);
-  s_.dialog1["Label15"].caption = r.file;
+  dialog1::nameSpectrum(s_);
 
   t0 = Clock::now();
   sp.calibrated = calibrateByMode(s_, r.mode);

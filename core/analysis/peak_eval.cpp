@@ -7,7 +7,7 @@
 #include "core/fit/drivers.h"
 #include "core/session/session.h"
 #include "core/text/format.h"
-#include "core/text/number_scan.h"
+#include "core/text/locale_marks.h"
 #include "core/text/rounding.h"
 
 namespace spk {
@@ -42,25 +42,7 @@ std::string outOfRangeMessage(double E) {
 }
 
 std::string notANumberMessage(const std::string& prompt, const std::string& answer) {
-  if (answer.find_first_not_of(" \t") == std::string::npos)
-    return "nincs megadva érték (" + prompt + "), nem történt semmi";
-  return "nem szám: \"" + answer + "\" (" + prompt + "), nem történt semmi";
-}
-
-std::optional<double> typedNumber(const std::string& text) {
-  const std::size_t first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return std::nullopt;
-  const std::size_t last = text.find_last_not_of(" \t\r\n");
-  std::string t = text.substr(first, last - first + 1);
-  // A decimal comma, as typed under a locale that writes one.
-  if (t.find('.') == std::string::npos) {
-    const std::size_t comma = t.find(',');
-    if (comma != std::string::npos && t.find(',', comma + 1) == std::string::npos) t[comma] = '.';
-  }
-  std::size_t used = 0;
-  const std::optional<double> v = scanLeadingNumber(t, used, false);
-  if (!v || used != t.size() || !std::isfinite(*v)) return std::nullopt;
-  return v;
+  return typedNumberRefusal(answer, prompt) + ", nem történt semmi";
 }
 
 bool egycsucsatenergy(Session& s, float energia, const std::string& fejl) {
@@ -116,7 +98,7 @@ void egygausfit_Click(Session& s) {
     return;
   }
   const std::string answer = s.ui().input("energia", "0");
-  const std::optional<double> v = typedNumber(answer);
+  const std::optional<double> v = readTypedNumber(answer, s.numberMarks);
   // The energy is a single; a value beyond its range is no energy either.
   if (!v || std::fabs(*v) > 3.0e38) {
     s.ui().message(notANumberMessage("energia", answer), Buttons::Ok);
@@ -129,13 +111,13 @@ void egygausfit_Click(Session& s) {
 
 void egygausnocal_Click(Session& s) {
   const std::string a1 = s.ui().input("alsó határ", "0");
-  const std::optional<double> v1 = typedNumber(a1);
+  const std::optional<double> v1 = readTypedNumber(a1, s.numberMarks);
   if (!v1) {
     s.ui().message(notANumberMessage("alsó határ", a1), Buttons::Ok);
     return;
   }
   const std::string a2 = s.ui().input("felső határ", "0");
-  const std::optional<double> v2 = typedNumber(a2);
+  const std::optional<double> v2 = readTypedNumber(a2, s.numberMarks);
   if (!v2) {
     s.ui().message(notANumberMessage("felső határ", a2), Buttons::Ok);
     return;

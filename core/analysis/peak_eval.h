@@ -32,10 +32,6 @@ bool egycsucsatenergy(Session& s, float energia, const std::string& fejl);
 // no fit, when one of the energies lies outside the calibrated range.
 bool tobbcsucsjob(Session& s);
 
-// A typed number: the whole answer (blanks around it allowed) must be one
-// number, with a point or a comma as the decimal mark. Nothing otherwise.
-std::optional<double> typedNumber(const std::string& text);
-
 // Messages of these commands.
 inline constexpr const char* kNoCalibrationLower = "nincs kalibrálva";
 std::string outOfRangeMessage(double E);

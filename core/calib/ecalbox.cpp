@@ -1,10 +1,12 @@
 #include "core/calib/ecalbox.h"
 
+#include <array>
 #include <cmath>
+#include <optional>
 
 #include "core/session/session.h"
 #include "core/text/format.h"
-#include "core/text/val.h"
+#include "core/text/locale_marks.h"
 
 namespace spk::ecalbox {
 
@@ -13,9 +15,26 @@ namespace {
 constexpr const char* kEnergyBoxes[] = {"Text1", "Text3", "Text5"};
 constexpr const char* kChannelBoxes[] = {"Text2", "Text4", "Text6"};
 
-double boxValue(const Window& w, const char* name) {
-  auto it = w.form.controls.find(name);
-  return it == w.form.controls.end() ? 0.0 : Val(it->second.caption);
+constexpr const char* kUnchanged = ", a kalibráció nem változott";
+
+// The six boxes read as numbers. A box of a row in use must hold one number
+// (the locale's decimal mark or a point, never the leading part of a text);
+// a box of a row not in use is disabled, and one that holds no number counts
+// as 0. False, with `why` naming the box, when a box in use is refused.
+bool readBoxes(const Session& s, const Window& w, std::array<double, 6>& v, std::string& why) {
+  static const char* const kBoxes[] = {"Text1", "Text2", "Text3", "Text4", "Text5", "Text6"};
+  for (int k = 0; k < 6; ++k) {
+    const std::string text = w.form.get(kBoxes[k]).caption;
+    const std::optional<double> n = readTypedNumber(text, s.numberMarks);
+    const int row = k / 2;
+    if (!n && row < w.peakCount) {
+      why = typedNumberRefusal(text, std::to_string(row + 1) + ". csúcs, " +
+                                         (k % 2 == 0 ? "Energia" : "csúcs helye #"));
+      return false;
+    }
+    v[static_cast<std::size_t>(k)] = n.value_or(0.0);
+  }
+  return true;
 }
 
 void enableRows(Window& w) {
@@ -113,9 +132,15 @@ void Option1_Click(Session& s, Window& w, int index) {
 }
 
 void Command1_Click(Session& s, Window& w) {
-  double e1 = boxValue(w, "Text1"), c1 = boxValue(w, "Text2");
-  double e2 = boxValue(w, "Text3"), c2 = boxValue(w, "Text4");
-  const double e3 = boxValue(w, "Text5"), c3 = boxValue(w, "Text6");
+  std::array<double, 6> v{};
+  std::string why;
+  if (!readBoxes(s, w, v, why)) {
+    s.ui().message(why + kUnchanged, Buttons::Ok);
+    return;
+  }
+  double e1 = v[0], c1 = v[1];
+  double e2 = v[2], c2 = v[3];
+  const double e3 = v[4], c3 = v[5];
   if (e2 != 0 && e2 < e1) {
     std::swap(e1, e2);
     std::swap(c1, c2);
@@ -168,22 +193,32 @@ void Command2_Click(Session& s, Window& w) {
 
 namespace spk::form1 {
 
+namespace {
+
+// One answer of linpar: empty (also Cancel) gives the default; any other
+// answer must be one number, else it is refused with a message.
+std::optional<double> askParameter(Session& s, const char* prompt, const char* title,
+                                   const char* empty) {
+  std::string answer = s.ui().input(prompt, title);
+  if (answer.empty()) answer = empty;
+  const std::optional<double> v = readTypedNumber(answer, s.numberMarks);
+  if (!v)
+    s.ui().message(typedNumberRefusal(answer, title) + ", a kalibráció nem változott",
+                   Buttons::Ok, "paraméterek");
+  return v;
+}
+
+}  // namespace
+
 void linpar_Click(Session& s) {
-  std::string a = s.ui().input("a meredekség paraméter (tizedesponttal)", "aa");
-  if (a.empty()) a = "1";
-  const double aa = Val(a);
-  std::string b = s.ui().input("a konstans paraméter (tizedesponttal", "bb");
-  if (b.empty()) b = "0";
-  const double bb = Val(b);
-  // A number beyond the double range reads as infinity; no calibration is
-  // made of that.
-  if (!std::isfinite(aa) || !std::isfinite(bb)) {
-    s.ui().message("a paraméter nem véges szám, a kalibráció nem változott", Buttons::Ok,
-                   "paraméterek");
-    return;
-  }
-  s.aa = aa;
-  s.bb = bb;
+  const std::optional<double> aa =
+      askParameter(s, "a meredekség paraméter (tizedesponttal)", "aa", "1");
+  if (!aa) return;
+  const std::optional<double> bb =
+      askParameter(s, "a konstans paraméter (tizedesponttal", "bb", "0");
+  if (!bb) return;
+  s.aa = *aa;
+  s.bb = *bb;
   s.ui().message("aa=" + generalFormat(s.aa) + "   bb=" + generalFormat(s.bb), Buttons::Ok,
                  "paraméterek");
 }

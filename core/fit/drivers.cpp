@@ -151,6 +151,7 @@ void showFit(Session& s, int lo, int hi, const FitOutcome& o, const std::string&
   t.netArea = o.net.net;
   t.netAreaErr = o.net.err;
   dialog1::setResultLabels(s, t);
+  dialog1::nameSpectrum(s);
 }
 
 void setDialog1Shown(Session& s, bool shown) {

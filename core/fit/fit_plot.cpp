@@ -108,9 +108,16 @@ void setResultLabels(Session& s, const ResultTexts& r) {
   s.notify("Dialog1");
 }
 
+void nameSpectrum(Session& s) {
+  ensureCreated(s);
+  s.dialog1.setCaption("Label15", s.shownName);
+  s.notify("Dialog1");
+}
+
 void showRefused(Session& s, const std::string& name) {
   ensureCreated(s);
   FormModel& d = s.dialog1;
+  nameSpectrum(s);
   s.dialog1Picture.clear();
   for (const char* label : {"Label3", "Label5", "Label7", "Label8", "Label9", "Label10", "Label11",
                             "Label12", "Label13", "Label14"})

@@ -43,9 +43,11 @@ struct ResultTexts {
 // show "—".
 inline constexpr const char* kFitFailedMark = "sikertelen illesztés";
 
-// Writes the result labels (Label3..Label5, Label7..Label14; Label15 is the
-// batch run's business) and tells the view.
+// Writes the result labels (Label3..Label5, Label7..Label14) and tells the view.
 void setResultLabels(Session& s, const ResultTexts& r);
+// Label15: the name of the spectrum a fit on show was made on (the one the
+// store holds), so a fit is never shown under another spectrum's name.
+void nameSpectrum(Session& s);
 // A window the driver refused: the picture and the results of the fit shown
 // before are taken away and "Listába" is disabled, so nothing but the name of
 // the refused window is on show and no earlier peak can be listed again.

@@ -190,6 +190,18 @@ void setChooserShown(Session& s, bool shown) {
   s.notify("Dialog");
 }
 
+// The file list shows the type Combo1 has selected (the mca type when none
+// is); a selection of another type is dropped.
+void showComboType(Session& s) {
+  int position = s.chooser.comboIndex;
+  if (position < 0 || position >= static_cast<int>(kComboPatterns.size())) position = 1;
+  s.chooser.comboIndex = position;
+  s.chooser.pattern = kComboPatterns[static_cast<std::size_t>(position)];
+  s.dialog["Combo1"].caption = kComboItems[static_cast<std::size_t>(position)];
+  if (!patternMatches(s.chooser.pattern, s.chooser.selectedFile)) s.chooser.selectedFile.clear();
+  s.notify("Dialog");
+}
+
 const std::string& extensionLabel(const Session& s) {
   static const std::string none;
   if (s.langIndex < 0 || s.langIndex >= static_cast<int>(s.extensionsLabel.size())) return none;
@@ -203,6 +215,10 @@ namespace form1 {
 void adatbe_Click(Session& s) {
   if (s.spectrumLoaded == 1 && s.ui().message(kLosesData, Buttons::OkCancel) != Answer::Ok) return;
   s.peakListCounter = 0;
+  // This entry chooses a spectrum: the list shows the type of Combo1 again,
+  // whatever "Ana-File" left it showing, so its "OK" reads a spectrum and
+  // never runs a job.
+  if (!isSpectrumPattern(s.chooser.pattern)) showComboType(s);
   // A spectrum read from another folder since the chooser was last moved
   // brings the chooser to that folder.
   const std::string shown = s.chooser.spectrumFolder;
@@ -293,13 +309,18 @@ void OKButton_Click(Session& s) {
   const std::string folder = folderWithSeparator(s.chooser.folder);
   const std::string file = s.chooser.selectedFile;
   if (spectrum) {
+    // The file is read as the type the chooser shows (as choosing it in
+    // Combo1 set it), not as whatever a job's spectra left behind.
+    const int position = s.chooser.comboIndex;
+    if (position >= 0 && position < static_cast<int>(kComboPatterns.size()) &&
+        s.chooser.pattern == kComboPatterns[static_cast<std::size_t>(position)])
+      s.fileType = s.chooser.typeNames[static_cast<std::size_t>(position) + 1];
     form1::setText1(s, folder);
     // The reader follows a change of Text2; a file of the same name (again, or
     // from another folder) is read as well, since the user has confirmed it.
-    if (s.form1.get("Text2").caption == file)
-      form1::adatbeo(s);
-    else
-      form1::setText2(s, file);
+    s.form1["Text2"].caption = file;
+    s.notify("Form1");
+    form1::adatbeo(s);
   } else if (job) {
     s.jobFolder = folder;
     s.jobFileName = file;

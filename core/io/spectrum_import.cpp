@@ -117,6 +117,16 @@ void commit(Session& s, const ParsedSpectrum& p, std::vector<std::string>& notes
   }
 }
 
+// A read that failed leaves the boxes naming the spectrum still shown, so
+// that nothing ("Listába", a later job) takes the name of a file never read
+// for it. With no spectrum read yet the name box is emptied; the folder
+// stays as typed, since it names no spectrum.
+void restoreNameBoxes(Session& s) {
+  if (!s.spectrumPath.empty()) s.form1["Text1"].caption = s.shownFolder;
+  s.form1["Text2"].caption = s.spectrumPath.empty() ? std::string() : s.shownName;
+  s.notify("Form1");
+}
+
 }  // namespace
 
 bool adatbeo(Session& s) {
@@ -125,6 +135,7 @@ bool adatbeo(Session& s) {
   if (!readWholeFile(path, data, &why)) {
     // Nothing was read: the previous spectrum stays, shown as it was.
     s.ui().message("a spektrumfájl nem olvasható: " + path + ": " + why, Buttons::Ok);
+    restoreNameBoxes(s);
     rajzolfgv(s);
     return false;
   }
@@ -132,12 +143,14 @@ bool adatbeo(Session& s) {
   switch (o.status()) {
     case ParseStatus::UnknownType:
       s.ui().message(kUnknownType, Buttons::Ok);
+      restoreNameBoxes(s);
       showWholeSpectrum(s);
       return false;
     case ParseStatus::Damaged:
       // A broken file changes nothing: store, channel count, calibration,
       // gain, range and the loaded flag stay as they were.
       s.ui().message("hibás spektrumfájl: " + path + ": " + o.why, Buttons::Ok);
+      restoreNameBoxes(s);
       rajzolfgv(s);
       return false;
     case ParseStatus::Read:
@@ -149,6 +162,8 @@ bool adatbeo(Session& s) {
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   s.chooser.spectrumFolder = folder;
   s.spectrumPath = path;
+  s.shownFolder = s.form1.get("Text1").caption;
+  s.shownName = s.form1.get("Text2").caption;
   showWholeSpectrum(s);
   for (const std::string& note : notes) s.ui().message(path + ": " + note, Buttons::Ok);
   return true;

@@ -126,7 +126,7 @@ void Window::Text1_Change(const std::string& text) {
   if (depth_ >= kMaxDepth) return;
   ++depth_;
   // Every step may fail; what was set before the failure stays, silently.
-  if (const auto v = readLocaleNumber(text, s_.numberMarks)) {
+  if (const auto v = readTypedNumber(text, s_.numberMarks)) {
     const double w = *v;
     if (std::fabs(w) <= FLT_MAX) {
       s_.widthConst = static_cast<float>(w);
@@ -146,7 +146,7 @@ void Window::Text1_Change(const std::string& text) {
 
 void Window::Text2_Change(const std::string& text) {
   form["Text2"].caption = text;
-  const auto v = readLocaleNumber(text, s_.numberMarks);
+  const auto v = readTypedNumber(text, s_.numberMarks);
   if (!v || !(*v > 0) || *v > FLT_MAX || static_cast<float>(*v) == 0.0f) {
     changed();
     return;

@@ -31,6 +31,10 @@ struct SpectrumStore {
   // Text1 + Text2 of the file the store holds (set by a read that was
   // committed), so a job knows whether the spectrum shown is the one it names.
   std::string spectrumPath;
+  // The same two texts apart: the boxes go back to them when a read fails,
+  // and the fit window names the spectrum of its fit by the second.
+  std::string shownFolder;  // Text1
+  std::string shownName;    // Text2
   float gainFactor = 1.0f;
   // A gain that a file's own calibration set holds only while that file's
   // spectrum is shown: the next read starts again from the gain it replaced

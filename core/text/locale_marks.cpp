@@ -76,53 +76,63 @@ NumberMarks numberMarksOf(const std::string& localeName, bool* found) {
   return m;
 }
 
-std::optional<double> readLocaleNumber(std::string_view text, const NumberMarks& marks) {
+std::optional<double> readTypedNumber(std::string_view text, const NumberMarks& marks) {
   auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
   while (!text.empty() && blank(text.front())) text.remove_prefix(1);
   while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  // Rewrite into the C form, then let from_chars judge it whole.
+  // Rewritten into the C form, then from_chars judges it whole.
   std::string c;
   std::size_t i = 0;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
     if (text[i] == '-') c += '-';
     ++i;
   }
-  bool digits = false, point = false;
-  while (i < text.size()) {
-    const char ch = text[i];
-    if (ch >= '0' && ch <= '9') {
-      c += ch;
-      digits = true;
-      ++i;
-    } else if (!point && !marks.decimal.empty() && text.substr(i, marks.decimal.size()) == marks.decimal) {
-      c += '.';
-      point = true;
-      i += marks.decimal.size();
-    } else if (!point && ch == '.') {
-      c += '.';
-      point = true;
-      ++i;
-    } else {
-      break;
-    }
+  const std::size_t intStart = i;
+  while (i < text.size() && digit(text[i])) c += text[i++];
+  const std::size_t intDigits = i - intStart;
+  std::string_view mark;  // the decimal mark as typed, empty when none
+  if (!marks.decimal.empty() && text.substr(i, marks.decimal.size()) == marks.decimal)
+    mark = text.substr(i, marks.decimal.size());
+  else if (i < text.size() && (text[i] == '.' || text[i] == ','))
+    mark = text.substr(i, 1);
+  std::size_t fracDigits = 0;
+  if (!mark.empty()) {
+    c += '.';
+    i += mark.size();
+    const std::size_t fracStart = i;
+    while (i < text.size() && digit(text[i])) c += text[i++];
+    fracDigits = i - fracStart;
   }
-  if (!digits) return std::nullopt;
+  if (intDigits + fracDigits == 0) return std::nullopt;
+  bool exponent = false;
   if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    exponent = true;
     c += 'e';
     ++i;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) c += text[i++];
-    bool expDigits = false;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-      c += text[i++];
-      expDigits = true;
-    }
-    if (!expDigits) return std::nullopt;
+    const std::size_t expStart = i;
+    while (i < text.size() && digit(text[i])) c += text[i++];
+    if (i == expStart) return std::nullopt;
   }
   if (i != text.size()) return std::nullopt;
+  // A point or comma that this locale writes between digit groups, standing
+  // where a group mark stands ("1,460" for 1460), says nothing certain: read
+  // as a decimal mark it would make a thousand of one.
+  const bool localeGroupMark = !mark.empty() && mark != marks.decimal && mark == marks.group;
+  if (localeGroupMark && !exponent && intDigits >= 1 && intDigits <= 3 &&
+      text[intStart] != '0' && fracDigits == 3)
+    return std::nullopt;
   double v = 0;
   const auto r = std::from_chars(c.data(), c.data() + c.size(), v);
   if (r.ec != std::errc() || r.ptr != c.data() + c.size() || !std::isfinite(v)) return std::nullopt;
   return v;
+}
+
+std::string typedNumberRefusal(std::string_view text, const std::string& what) {
+  if (text.find_first_not_of(" \t\r\n") == std::string_view::npos)
+    return "nincs megadva érték (" + what + ")";
+  return "nem szám: \"" + std::string(text) + "\" (" + what + ")";
 }
 
 }  // namespace spk

@@ -25,10 +25,19 @@ std::string numericLocaleName();  // from this process's environment
 // without a thousands separator groups no digits.
 NumberMarks numberMarksOf(const std::string& localeName, bool* found = nullptr);
 
-// A number typed into a box that shows numbers with these marks: blanks
-// around it, an optional sign, digits with at most one decimal mark (the
-// locale's or '.'), an optional exponent (e or E). nullopt when the text is
-// anything else (empty, letters, a second mark, trailing characters).
-std::optional<double> readLocaleNumber(std::string_view text, const NumberMarks& marks);
+// A number a person typed, into a box of a window or an input box: every
+// typed number of the windows is read here. Blanks around it, an optional
+// sign, digits with at most one decimal mark, an optional exponent (e or E
+// and digits). The decimal mark may be the locale's, a point or a comma, so
+// "609,32" and "609.32" read alike. A point or comma that the locale puts
+// between digit groups, standing where a group mark would ("1,460" where
+// 1,460.5 is written), is refused rather than read as a decimal mark. nullopt
+// for anything else: empty, letters, a second mark, trailing characters, a
+// value beyond the range of a double. Never the leading part of a text.
+std::optional<double> readTypedNumber(std::string_view text, const NumberMarks& marks);
+
+// The message for a typed text that is no number, naming what was asked:
+// "nincs megadva érték (what)" for a blank text, else "nem szám: "text" (what)".
+std::string typedNumberRefusal(std::string_view text, const std::string& what);
 
 }  // namespace spk

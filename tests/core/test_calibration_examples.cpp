@@ -13,6 +13,7 @@
 #include "core/calib/known_lines.h"
 #include "core/fit/calibration.h"
 #include "core/session/session.h"
+#include "core/text/locale_marks.h"
 #include "core/text/rounding.h"
 #include "support/fake_ui.h"
 
@@ -95,9 +96,9 @@ TEST(CalibrationExamples, WorkedNumbers) {
        static_cast<double>(1.2f) / 0.5, 0},
       {"661 keV, aa 0.5: lo", [](Session& s, FakeUi&) { return window661(s).lo; }, 1297, 0},
       {"661 keV, aa 0.5: hi", [](Session& s, FakeUi&) { return window661(s).hi; }, 1346, 0},
-      {"Manual-csatona 100.7", [](Session&, FakeUi&) { return Int(*typedNumber("100.7")); }, 100,
+      {"Manual-csatona 100.7", [](Session&, FakeUi&) { return Int(*readTypedNumber("100.7", NumberMarks{})); }, 100,
        0},
-      {"Manual-csatona 200.2", [](Session&, FakeUi&) { return Int(*typedNumber("200.2")); }, 200,
+      {"Manual-csatona 200.2", [](Session&, FakeUi&) { return Int(*readTypedNumber("200.2", NumberMarks{})); }, 200,
        0},
       {"one peak 661.66 at 1300",
        [](Session& s, FakeUi&) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/analysis/job.h"
 #include "core/io/chooser.h"
 #include "core/io/spectrum_import.h"
 #include "core/session/platform.h"
@@ -271,7 +272,8 @@ TEST_F(ChooserTest, OkPutsTheFolderWithOneSeparatorIntoText1) {
     s.dialog.visible = true;
     chooser::OKButton_Click(s);
     EXPECT_EQ(s.form1.caption("Text1"), r.text1) << r.folder;
-    EXPECT_EQ(s.form1.caption("Text2"), "minta.mca");
+    // No such file to read, and no spectrum on show: the name box names none.
+    EXPECT_EQ(s.form1.caption("Text2"), "");
     EXPECT_FALSE(s.dialog.visible);
     EXPECT_FALSE(s.dialog.enabled);
   }
@@ -430,6 +432,41 @@ TEST_F(ChooserTest, CancelOnlyHides) {
   EXPECT_FALSE(s.form1.at("cster").enabled);
   EXPECT_EQ(s.chooser.selectedFile, "minta.xds");
   EXPECT_TRUE(ui.messages.empty());
+}
+
+// "file beolvasás" right after "Ana-File": the chooser lists spectra of its
+// type again, and its "OK" reads the spectrum instead of running the job.
+// A type left behind by a job's spectra does not decide how it is read.
+TEST_F(ChooserTest, SpectrumEntryAfterTheJobEntryChoosesASpectrum) {
+  makeSpm(tmp / "data", "minta.spm");
+  writeFile(tmp / "data" / "meres.ana", "vonal, 1, 609.3, 0.01, 0.46\n");
+  ASSERT_TRUE(chooser::Dir1_Change(s, (tmp / "data").string()));
+  chooser::Combo1_Click(s, 0);
+  int jobs = 0;
+  s.analizis = [&](Session&) { ++jobs; };
+
+  form1::fileanal_Click(s);
+  ASSERT_EQ(chooser::listFiles(s), std::vector<std::string>{"meres.ana"});
+  chooser::File1_Select(s, "meres.ana");
+  chooser::OKButton_Click(s);
+  ASSERT_EQ(jobs, 1);
+  s.fileType = "mca";  // as a job's last Amptek spectrum leaves it
+
+  form1::adatbe_Click(s);
+  EXPECT_EQ(s.chooser.pattern, "*.spm");
+  EXPECT_EQ(s.chooser.selectedFile, "") << "the job file is no spectrum";
+  EXPECT_EQ(chooser::listFiles(s), std::vector<std::string>{"minta.spm"});
+  chooser::File1_Select(s, "minta.spm");
+  chooser::OKButton_Click(s);
+  EXPECT_EQ(jobs, 1) << "the job ran again";
+  EXPECT_TRUE(ui.messages.empty()) << ui.messages.front().text;
+  EXPECT_EQ(s.form1.caption("Text2"), "minta.spm");
+  EXPECT_EQ(s.channelCount, 8);
+  EXPECT_EQ(s.fileType, "spm");
+
+  // And the job entry still lists job files afterwards.
+  form1::fileanal_Click(s);
+  EXPECT_EQ(s.chooser.pattern, "*.ana");
 }
 
 // ---- desktop

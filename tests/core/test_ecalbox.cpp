@@ -191,35 +191,84 @@ TEST_F(Ecalbox, RowsWithoutACalibrationKeepThePreviousOne) {
   }
 }
 
+// Each answer is one number, with a decimal point or comma, or it is refused
+// with a message and the calibration stays; never its leading part.
 TEST_F(Ecalbox, LinparTakesTheTypedSlopeAndConstant) {
   const struct {
     const char* aaAnswer;
     const char* bbAnswer;
-    double aa, bb;
+    std::size_t prompts;  // the second box is not asked after a refused first
+    double aa, bb;        // the calibration afterwards (0.3, 7 before)
     const char* text;
   } cases[] = {
-      {"0.72", "27.9", 0.72, 27.9, "aa=0.72   bb=27.9"},
-      {"", "", 1, 0, "aa=1   bb=0"},      // both empty: the uncalibrated state
-      {"0,5", "3", 0, 3, "aa=0   bb=3"},  // Val stops at the comma
-      {"2 keV", "-1.5x", 2, -1.5, "aa=2   bb=-1.5"},
+      {"0.72", "27.9", 2, 0.72, 27.9, "aa=0.72   bb=27.9"},
+      {"", "", 2, 1, 0, "aa=1   bb=0"},  // both empty: the uncalibrated state
+      {"0,5", "3", 2, 0.5, 3, "aa=0.5   bb=3"},
+      {"0,7184", " -61,25 ", 2, 0.7184, -61.25, "aa=0.7184   bb=-61.25"},
+      {"2 keV", "1", 1, 0.3, 7, "nem szám: \"2 keV\" (aa), a kalibráció nem változott"},
+      {"1", "-1.5x", 2, 0.3, 7, "nem szám: \"-1.5x\" (bb), a kalibráció nem változott"},
+      {"1,5,0", "1", 1, 0.3, 7, "nem szám: \"1,5,0\" (aa), a kalibráció nem változott"},
+      {"1e999", "1", 1, 0.3, 7, "nem szám: \"1e999\" (aa), a kalibráció nem változott"},
   };
   for (const auto& c : cases) {
     ui.messages.clear();
     ui.prompts.clear();
+    s.aa = 0.3;
+    s.bb = 7;
     s.cc = 4e-7;
     ui.inputs = {c.aaAnswer, c.bbAnswer};
     form1::linpar_Click(s);
-    ASSERT_EQ(ui.prompts.size(), 2u);
+    ASSERT_EQ(ui.prompts.size(), c.prompts) << c.aaAnswer;
     EXPECT_EQ(ui.prompts[0].text, "a meredekség paraméter (tizedesponttal)");
     EXPECT_EQ(ui.prompts[0].title, "aa");
-    EXPECT_EQ(ui.prompts[1].text, "a konstans paraméter (tizedesponttal");
-    EXPECT_EQ(ui.prompts[1].title, "bb");
+    if (c.prompts == 2) {
+      EXPECT_EQ(ui.prompts[1].text, "a konstans paraméter (tizedesponttal");
+      EXPECT_EQ(ui.prompts[1].title, "bb");
+    }
     EXPECT_EQ(s.aa, c.aa) << c.aaAnswer;
     EXPECT_EQ(s.bb, c.bb) << c.bbAnswer;
     EXPECT_EQ(s.cc, 4e-7);
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text, c.text);
     EXPECT_EQ(ui.messages[0].title, "paraméterek");
+  }
+}
+
+// A box of a row in use holds one number, with a decimal point or comma; any
+// other text is refused with a message naming the box, and the calibration
+// stays. The boxes of rows not in use are disabled and do not stop it.
+TEST_F(Ecalbox, TypedBoxesAreReadWholeOrRefused) {
+  const struct {
+    int option;
+    const char* texts[6];
+    double aa;  // afterwards; 0.7 is the calibration before
+    const char* message;
+  } cases[] = {
+      {0, {"609,32", "1200", "", "", "", ""}, 609.32 / 1200, nullptr},
+      {0, {"609.32", " 1200,0 ", "", "", "", ""}, 609.32 / 1200, nullptr},
+      {0, {"609,32", "1200", "", "", "x", "y"}, 609.32 / 1200, nullptr},
+      {0, {"609.32x", "1200", "", "", "", ""}, 0.7,
+       "nem szám: \"609.32x\" (1. csúcs, Energia), a kalibráció nem változott"},
+      {0, {"", "1200", "", "", "", ""}, 0.7,
+       "nincs megadva érték (1. csúcs, Energia), a kalibráció nem változott"},
+      {1, {"609,32", "1200", "1460,8", "12 00", "", ""}, 0.7,
+       "nem szám: \"12 00\" (2. csúcs, csúcs helye #), a kalibráció nem változott"},
+      {1, {"609,32", "1200", "1460,8", "2900", "", ""}, 851.48 / 1700, nullptr},
+  };
+  ecalbox::alt2_Click(s, w);
+  for (const auto& c : cases) {
+    ui.messages.clear();
+    s.aa = 0.7;
+    ecalbox::Option1_Click(s, w, c.option);
+    type(c.texts[0], c.texts[1], c.texts[2], c.texts[3], c.texts[4], c.texts[5]);
+    ecalbox::Command1_Click(s, w);
+    EXPECT_NEAR(s.aa, c.aa, 1e-12) << c.texts[0] << " " << c.texts[1];
+    if (c.message) {
+      ASSERT_EQ(ui.messages.size(), 1u) << c.message;
+      EXPECT_EQ(ui.messages[0].text, c.message);
+    } else {
+      EXPECT_TRUE(ui.messages.empty()) << ui.messages.front().text;
+    }
   }
 }
 

@@ -15,6 +15,7 @@
 #include "core/fit/drivers.h"
 #include "core/fit/minimiser.h"
 #include "core/fitview/fitview.h"
+#include "core/io/spectrum_import.h"
 #include "core/navigation/navigation.h"
 #include "core/session/session.h"
 #include "support/fake_ui.h"
@@ -510,6 +511,62 @@ TEST_F(PeakList, RefusedFitOffersNoEarlierPeak) {
   EXPECT_TRUE(s.dialog1.at("Command8").enabled);
   spk::dialog1::Command8_Click(s);
   EXPECT_EQ(lines("csucsok_a.txt").size(), 3u);
+}
+
+// A spectrum of one peak written as a count list into the test's folder, so
+// the main window's reader takes it in as the user would.
+std::string writePeakSpectrum(const fs::path& dir, const std::string& name, double centre) {
+  std::ofstream out(dir / name);
+  out << kChannels << "\n";
+  for (int ch = 1; ch <= kChannels; ++ch)
+    out << std::lround(20.0 + 2000.0 * std::exp(-0.5 * std::pow((ch - centre) / 4.0, 2))) << "\n";
+  return name;
+}
+
+// The user types the name of a file that is not there while a peak of the
+// spectrum on show is in the fit window: the boxes name the spectrum on show
+// again, and "Listába" lists its peak under its own name.
+TEST_F(PeakList, AFailedReadLeavesTheListToTheSpectrumShown) {
+  s.fileType = "spm";
+  spk::form1::setText2(s, writePeakSpectrum(dir, "a.spm", 500));
+  ASSERT_EQ(s.channelCount, kChannels);
+  s.mouseChannel = 500;
+  spk::form1::Picture1_DblClick(s);
+  ASSERT_TRUE(s.lastFit.fitted);
+
+  spk::form1::setText1(s, (dir / "mas").string() + "/");
+  spk::form1::setText2(s, "nincs_ilyen.spm");
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(s.form1.caption("Text1"), dir.string() + "/");
+  EXPECT_EQ(s.form1.caption("Text2"), "a.spm");
+
+  spk::dialog1::Command8_Click(s);
+  EXPECT_FALSE(fs::exists(dir / "csucsok_nincs_ilyen.txt"));
+  EXPECT_FALSE(fs::exists(dir / "mas"));
+  const auto l = lines("csucsok_a.txt");
+  ASSERT_EQ(l.size(), 3u);
+  EXPECT_EQ(l[0].rfind(dir.string() + "/a.spm", 0), 0u) << l[0];
+}
+
+// The fit window names the spectrum each fit was made on, also after a job
+// (which names its own spectra there) and after a read that failed.
+TEST_F(PeakList, TheFitWindowNamesTheSpectrumOfTheFit) {
+  s.fileType = "spm";
+  spk::form1::setText2(s, writePeakSpectrum(dir, "a.spm", 500));
+  s.dialog1.setCaption("Label15", "munka.mca");  // left by a job's last spectrum
+  s.mouseChannel = 500;
+  spk::form1::Picture1_DblClick(s);
+  EXPECT_EQ(s.dialog1.caption("Label15"), "a.spm");
+
+  spk::form1::setText2(s, writePeakSpectrum(dir, "b.spm", 300));
+  s.mouseChannel = 300;
+  spk::form1::Picture1_DblClick(s);
+  EXPECT_EQ(s.dialog1.caption("Label15"), "b.spm");
+
+  spk::form1::setText2(s, "nincs_ilyen.spm");
+  s.mouseChannel = 3;  // a refused window names its spectrum as well
+  spk::form1::Picture1_DblClick(s);
+  EXPECT_EQ(s.dialog1.caption("Label15"), "b.spm");
 }
 
 TEST(PeakListName, ReplacesTheLastThreeCharacters) {

@@ -500,8 +500,8 @@ TEST_F(JobTest, AFailedReadOutsideTheJobIsNotTakenForTheFile) {
   write("b.mca", "not a spectrum\n");
   form1::setText1(s, folder);
   form1::setText2(s, "a.mca");
-  form1::setText2(s, "b.mca");  // refused: a.mca stays in memory, the box says b.mca
-  ASSERT_EQ(s.form1["Text2"].caption, "b.mca");
+  form1::setText2(s, "b.mca");  // refused: a.mca stays in memory, and the box names it again
+  ASSERT_EQ(s.form1["Text2"].caption, "a.mca");
   write("b.mca", mcaText(2048, 30, {{600, 4, 9000}, {1323.4, 4, 4000}}));
   const JobResult r =
       run(std::string(kHead) + kLines2 + "kalabc, 0.5, 0, 0\nter, b.mca, 0, 1000, 500\n");

@@ -83,7 +83,7 @@ TEST(LocaleMarks, HungarianLocale) {
   EXPECT_EQ(hu.decimal, ",");
   EXPECT_EQ(Format(0.3, "##0.###", hu), "0,3");
   EXPECT_EQ(Format(1460.82, "####0.00", hu), "1460,82");
-  EXPECT_EQ(readLocaleNumber("0,15", hu), 0.15);
+  EXPECT_EQ(readTypedNumber("0,15", hu), 0.15);
 }
 
 struct GroupCase {
@@ -119,10 +119,46 @@ TEST(LocaleMarks, ReadingATypedNumber) {
       {"1,5x", std::nullopt}, {"1e", std::nullopt},  {",", std::nullopt},
       {"1e999", std::nullopt},
   };
-  for (const ReadCase& c : cases) EXPECT_EQ(readLocaleNumber(c.text, comma), c.expect) << c.text;
-  // With the C marks a comma is no decimal mark.
-  EXPECT_EQ(readLocaleNumber("0,3", NumberMarks{}), std::nullopt);
-  EXPECT_EQ(readLocaleNumber("0.3", NumberMarks{}), 0.3);
+  for (const ReadCase& c : cases) EXPECT_EQ(readTypedNumber(c.text, comma), c.expect) << c.text;
+}
+
+// The point and the comma read alike under any locale, except where the
+// locale puts that mark between digit groups and the text is shaped like a
+// grouped number: then it is refused rather than read a thousand times too
+// small. Never a leading part of the text.
+TEST(LocaleMarks, PointAndCommaReadAlikeUnlessTheyCouldGroupDigits) {
+  const NumberMarks c{};                      // "." decimal, "," groups
+  const NumberMarks de{",", ".", "\3"};       // "," decimal, "." groups
+  const NumberMarks hu{",", kNarrowSpace, "\3"};
+  const struct {
+    const char* text;
+    std::optional<double> inC, inDe, inHu;
+  } cases[] = {
+      {"609,32", 609.32, 609.32, 609.32},
+      {"609.32", 609.32, 609.32, 609.32},
+      {"0,7184", 0.7184, 0.7184, 0.7184},
+      {"1460,8", 1460.8, 1460.8, 1460.8},
+      {"0,718", 0.718, 0.718, 0.718},  // a leading 0 is no digit group
+      {"1,460", std::nullopt, 1.46, 1.46},
+      {"1.460", 1.46, std::nullopt, 1.46},
+      {"-12,345", std::nullopt, -12.345, -12.345},
+      {"1,460e0", 1.46, 1.46, 1.46},
+      {"1,460.5", std::nullopt, std::nullopt, std::nullopt},
+      {"609", 609.0, 609.0, 609.0},
+      {"609,", 609.0, 609.0, 609.0},
+      {"609,32 keV", std::nullopt, std::nullopt, std::nullopt},
+      {"1 460,8", std::nullopt, std::nullopt, std::nullopt},
+  };
+  for (const auto& k : cases) {
+    EXPECT_EQ(readTypedNumber(k.text, c), k.inC) << k.text;
+    EXPECT_EQ(readTypedNumber(k.text, de), k.inDe) << k.text;
+    EXPECT_EQ(readTypedNumber(k.text, hu), k.inHu) << k.text;
+  }
+}
+
+TEST(LocaleMarks, ARefusedNumberNamesWhatWasAsked) {
+  EXPECT_EQ(typedNumberRefusal("  ", "aa"), "nincs megadva érték (aa)");
+  EXPECT_EQ(typedNumberRefusal("12x", "energia"), "nem szám: \"12x\" (energia)");
 }
 
 TEST(LocaleMarks, GeneralFormatWithTheDecimalMark) {

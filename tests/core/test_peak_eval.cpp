@@ -9,6 +9,7 @@
 #include "core/analysis/peak_eval.h"
 #include "core/fit/calibration.h"
 #include "core/session/session.h"
+#include "core/text/locale_marks.h"
 #include "core/text/rounding.h"
 #include "support/fake_ui.h"
 #include "support/synthetic_spectrum.h"
@@ -158,7 +159,7 @@ TEST(TypedNumber, WholeAnswerIsOneNumber) {
   } cases[] = {{"661.9", 661.9}, {" 100.7 ", 100.7}, {"1460,8", 1460.8}, {"-5", -5.0},
                {"1e3", 1000.0},  {"", {}},           {"abc", {}},        {"12abc", {}},
                {"1,2,3", {}},    {"1.5.2", {}}};
-  for (const Case& c : cases) EXPECT_EQ(typedNumber(c.text), c.value) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(readTypedNumber(c.text, NumberMarks{}), c.value) << c.text;
 }
 
 TEST_F(PeakEval, TobbcsucsjobPlacesEveryQueuedWindow) {

@@ -647,6 +647,35 @@ TEST_F(Reader, MissingFileKeepsEverything) {
   EXPECT_TRUE(snap() == before);
 }
 
+// A read that fails puts the names of the spectrum on show back into the
+// boxes, whatever the reason; before any spectrum was read the name box is
+// emptied and the folder stays as typed.
+TEST_F(Reader, FailedReadPutsBackTheNamesOfTheSpectrumShown) {
+  struct Case {
+    const char* what;
+    std::string folder;
+    const char* name;
+  };
+  const Case cases[] = {{"missing", dir.string() + "/", "nincs_ilyen.mca"},
+                        {"damaged", kImport, "no_end.mca"},
+                        {"not amptek", kImport, "not_amptek.mca"}};
+  for (const Case& c : cases) {
+    s.reset();
+    choose(c.folder, c.name, "mca");
+    EXPECT_EQ(s.form1.caption("Text1"), c.folder) << c.what;
+    EXPECT_EQ(s.form1.caption("Text2"), "") << c.what;
+
+    choose(kImport, "small_1024.mca", "mca");
+    ASSERT_EQ(s.channelCount, 1025);
+    ui.messages.clear();
+    choose(c.folder, c.name, "mca");
+    EXPECT_EQ(ui.messages.size(), 1u) << c.what;
+    EXPECT_EQ(s.form1.caption("Text1"), kImport) << c.what;
+    EXPECT_EQ(s.form1.caption("Text2"), "small_1024.mca") << c.what;
+    EXPECT_EQ(s.channelCount, 1025) << c.what;
+  }
+}
+
 TEST_F(Reader, BrokenFirstFileLeavesTheStartState) {
   s.fileType = "mca";
   const Snapshot before = snap();
@@ -668,7 +697,8 @@ TEST_F(Reader, OnlyAChangeOfText2Reads) {
   EXPECT_EQ(s.spectrumCounts[1], 1);
   EXPECT_EQ(s.form1.caption("Text1"), kImport);
   spk::form1::setText1(s, dir.string() + "/");
-  spk::form1::setText2(s, "other.spm");
+  spk::form1::setText2(s, write("other.spm", "2\n4\n5\n"));
+  ASSERT_EQ(s.spectrumCounts[1], 4);
   spk::form1::setText2(s, name);  // a change again: read
   EXPECT_EQ(s.spectrumCounts[1], 7);
   EXPECT_EQ(s.form1.caption("Text2"), name);
