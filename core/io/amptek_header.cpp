@@ -1,9 +1,9 @@
 // What an Amptek header tells beyond the counts: "LIVE_TIME - s",
 // "REAL_TIME - s", "START_TIME - MM/DD/YYYY HH:MM:SS" and the CALIBRATION
 // section ("LABEL - ..." and then one "channel energy" pair per line, the
-// channel counted from 0 at the first count). A label that names eV rather
-// than keV gives the energies in eV. Nothing here can fail a read: a line
-// that is not understood is passed over.
+// channel counted from 0 at the first count). The label's unit word (eV, keV
+// or MeV) gives the unit of the energies. Nothing here can fail a read: a
+// line that is not understood is passed over, a negative time is said.
 #include <cctype>
 
 #include "core/io/format_text.h"
@@ -21,10 +21,34 @@ std::optional<std::string_view> keyed(std::string_view line, std::string_view ke
   return fmt::trim(line);
 }
 
-bool namesElectronVolts(std::string_view label) {
-  std::string l(label);
-  for (char& c : l) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return l.find("ev") != std::string::npos && l.find("kev") == std::string::npos;
+// keV per unit of the energies a calibration label names: the label's words
+// (letters only, any case) are looked at for "eV", "keV" or "MeV"; a label
+// naming none of them ("Channel", "Level") keeps keV, the format's own unit.
+double unitOfLabel(std::string_view label) {
+  std::size_t p = 0;
+  while (p < label.size()) {
+    while (p < label.size() && !std::isalpha(static_cast<unsigned char>(label[p]))) ++p;
+    std::size_t e = p;
+    while (e < label.size() && std::isalpha(static_cast<unsigned char>(label[e]))) ++e;
+    std::string w(label.substr(p, e - p));
+    for (char& c : w) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (w == "ev") return 0.001;
+    if (w == "kev") return 1;
+    if (w == "mev") return 1000;
+    p = e;
+  }
+  return 1;
+}
+
+// A time of the header; a negative one is not taken, and said.
+std::optional<double> time(std::string_view v, std::string_view key, ParsedSpectrum& p) {
+  const auto t = fmt::number(v);
+  if (t && *t < 0) {
+    p.notes.push_back("negatív " + std::string(key) + " a fejlécben (" + fmt::shown(v) +
+                      "), a program nem vette át");
+    return std::nullopt;
+  }
+  return t;
 }
 
 }  // namespace
@@ -43,7 +67,7 @@ void readAmptekHeader(std::string_view data, ParsedSpectrum& p) {
     }
     if (inCalibration) {
       if (const auto label = keyed(line, "LABEL")) {
-        unit = namesElectronVolts(*label) ? 0.001 : 1;
+        unit = unitOfLabel(*label);
         continue;
       }
       const auto w = fmt::words(line);
@@ -56,9 +80,9 @@ void readAmptekHeader(std::string_view data, ParsedSpectrum& p) {
       continue;
     }
     if (const auto v = keyed(line, "LIVE_TIME")) {
-      p.liveTime = fmt::number(*v);
+      p.liveTime = time(*v, "LIVE_TIME", p);
     } else if (const auto v = keyed(line, "REAL_TIME")) {
-      p.realTime = fmt::number(*v);
+      p.realTime = time(*v, "REAL_TIME", p);
     } else if (const auto v = keyed(line, "START_TIME")) {
       const auto w = fmt::words(*v);
       if (w.size() >= 2) p.startTime = fmt::isoFromUsDate(w[0], w[1]);

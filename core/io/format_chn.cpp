@@ -2,7 +2,7 @@
 // -1, MCA and segment numbers, start seconds as two ASCII digits, real and
 // live time in 20 ms ticks, the start date "DDMMMYY" and a century character,
 // the start time "HHMM", the first channel and the number of channels), then
-// one 32-bit count per channel, then perhaps a trailer marked -101 or -102
+// one unsigned 32-bit count per channel, then perhaps a trailer marked -101 or -102
 // whose float32 energy coefficients follow a 16-bit spare field. Every field
 // is taken byte by byte with its length checked first.
 #include <cctype>
@@ -25,7 +25,6 @@ std::int16_t i16(std::string_view d, std::size_t at) { return static_cast<std::i
 std::uint32_t u32(std::string_view d, std::size_t at) {
   return static_cast<std::uint32_t>(u16(d, at)) | (static_cast<std::uint32_t>(u16(d, at + 2)) << 16);
 }
-std::int32_t i32(std::string_view d, std::size_t at) { return static_cast<std::int32_t>(u32(d, at)); }
 float f32(std::string_view d, std::size_t at) {
   const std::uint32_t bits = u32(d, at);
   float f;
@@ -81,15 +80,29 @@ ParseOutcome parseChn(std::string_view d) {
   ParsedSpectrum& p = o.spectrum;
   p.format = ParsedSpectrum::Format::Chn;
   p.counts.resize(n);
-  for (std::size_t k = 0; k < n; ++k) p.counts[k] = i32(d, kHeaderBytes + 4 * k);
+  for (std::size_t k = 0; k < n; ++k) {
+    // Counts are unsigned; the store holds them up to 2^31 - 1.
+    const std::uint32_t c = u32(d, kHeaderBytes + 4 * k);
+    if (c > 2147483647u)
+      return fmt::failed(generalFormat(static_cast<double>(k + 1)) +
+                         ". csatorna: a beütésszám túl nagy: " + generalFormat(static_cast<double>(c)));
+    p.counts[k] = static_cast<std::int32_t>(c);
+  }
   p.channelCount = n;
   // Ticks of 20 ms; divided, not multiplied by 0.02, so whole seconds stay exact.
   p.realTime = u32(d, 8) / 50.0;
   p.liveTime = u32(d, 12) / 50.0;
   p.startTime = startTime(d.substr(16, 8), d.substr(24, 4), d.substr(6, 2));
 
+  // Nothing after the counts: a file without a calibration. Something that
+  // is not a whole trailer is said, so a cut file does not pass for one
+  // that never had a calibration.
   const std::size_t t = kHeaderBytes + countBytes;
-  if (d.size() - t >= 16) {
+  const std::size_t trailer = d.size() - t;
+  if (trailer > 0 && trailer < 16) {
+    p.notes.push_back("a CHN fájl zárórésze csonka (" + generalFormat(static_cast<double>(trailer)) +
+                      " bájt), az energiakalibrációja nem olvasható");
+  } else if (trailer >= 16) {
     const std::int16_t mark = i16(d, t);
     if (mark == -101 || mark == -102) {
       p.energy.kind = EnergyScale::Kind::Polynomial;
@@ -97,6 +110,9 @@ ParseOutcome parseChn(std::string_view d) {
       // Only the newer trailer keeps a quadratic term.
       if (mark == -102) c.push_back(f32(d, t + 12));
       p.energy.coefficients = shiftedPolynomial(c, firstChannel);
+    } else {
+      p.notes.push_back("a CHN fájl zárórésze ismeretlen (jele " + generalFormat(mark) +
+                        " a -101 vagy -102 helyett), az energiakalibrációja nem olvasható");
     }
   }
   o.ok = true;

@@ -35,17 +35,35 @@ std::vector<std::string_view> fixedFields(std::string_view body, std::size_t wid
 }  // namespace
 
 ParseOutcome parseIec61455(std::string_view data) {
-  std::vector<std::string_view> recs;  // bodies after the mark
+  // The records are taken one at a time off the buffer: the header ones are
+  // kept, the data ones read as they come.
+  std::string_view rest = data;
+  std::size_t lineIndex = 0;
+  std::size_t recordLine = 0;  // the line of the record nextRecord gave
+  const auto nextRecord = [&](std::string_view& body, std::string& fault) {
+    while (!rest.empty()) {
+      const std::string_view line = fmt::takeLine(rest);
+      const std::size_t i = lineIndex++;
+      if (fmt::trim(line).empty()) continue;  // a blank line at the end
+      if (!line.starts_with(kMark)) {
+        fault = fmt::lineTag(i) + "nem A004 kezdetű rekord";
+        return false;
+      }
+      body = line.substr(kMark.size());
+      recordLine = i;
+      return true;
+    }
+    return false;
+  };
+  std::vector<std::string_view> recs;  // bodies after the mark, header records only
   std::vector<std::size_t> lineOf;
-  const auto ls = fmt::lines(data);
-  for (std::size_t i = 0; i < ls.size(); ++i) {
-    if (fmt::trim(ls[i]).empty()) continue;  // a blank line at the end
-    if (!ls[i].starts_with(kMark))
-      return fmt::failed(fmt::lineTag(i) + "nem A004 kezdetű rekord");
-    recs.push_back(ls[i].substr(kMark.size()));
-    lineOf.push_back(i);
+  std::string fault;
+  for (std::string_view body; recs.size() + 1 < kFirstDataRecord && nextRecord(body, fault);) {
+    recs.push_back(body);
+    lineOf.push_back(recordLine);
   }
-  if (recs.size() < kFirstDataRecord)
+  if (!fault.empty()) return fmt::failed(fault);
+  if (recs.size() + 1 < kFirstDataRecord)
     return fmt::failed("csonka IEC 61455 fejléc: " + generalFormat(static_cast<double>(recs.size())) +
                        " rekord, az adatok az 59. rekordnál kezdődnek");
 
@@ -60,6 +78,8 @@ ParseOutcome parseIec61455(std::string_view data) {
     return fmt::failed(fmt::lineTag(lineOf[1]) + "a 2. rekordban nincs csatornaszám");
   if (*n < 1) return fmt::failed(fmt::lineTag(lineOf[1]) + "a csatornák száma kisebb 1-nél");
   if (*n > kMaxChannel) return fmt::failed(fmt::lineTag(lineOf[1]) + fmt::tooManyChannels());
+  if ((live && *live < 0) || (real && *real < 0))
+    return fmt::failed(fmt::lineTag(lineOf[1]) + "negatív mérési idő a 2. rekordban");
   p.liveTime = live;
   p.realTime = real;
   const auto r3 = fmt::words(recs[2]);
@@ -91,21 +111,22 @@ ParseOutcome parseIec61455(std::string_view data) {
 
   const auto want = static_cast<std::size_t>(*n);
   p.counts.reserve(want);
-  for (std::size_t r = kFirstDataRecord - 1; r < recs.size() && p.counts.size() < want; ++r) {
-    const std::string_view body = recs[r];
+  for (std::string_view body; nextRecord(body, fault);) {
+    if (p.counts.size() == want) continue;  // padding records: only their mark is checked
     const auto index = fmt::number(body.substr(0, 6));
     if (!index || *index != static_cast<double>(p.counts.size()))
-      return fmt::failed(fmt::lineTag(lineOf[r]) + "a sor első csatornája " +
-                         std::string(fmt::trim(body.substr(0, 6))) + ", várt " +
+      return fmt::failed(fmt::lineTag(recordLine) + "a sor első csatornája " +
+                         fmt::shown(fmt::trim(body.substr(0, 6))) + ", várt " +
                          generalFormat(static_cast<double>(p.counts.size())));
     for (std::string_view f : fixedFields(body, 10, 6)) {
       if (p.counts.size() == want) break;
       std::int32_t v = 0;
-      if (const std::string fault = fmt::count(f, v); !fault.empty())
-        return fmt::failed(fmt::lineTag(lineOf[r]) + fault);
+      if (const std::string why = fmt::count(f, v); !why.empty())
+        return fmt::failed(fmt::lineTag(recordLine) + why);
       p.counts.push_back(v);
     }
   }
+  if (!fault.empty()) return fmt::failed(fault);
   if (p.counts.size() < want)
     return fmt::failed("a 2. rekord " + generalFormat(static_cast<double>(want)) +
                        " csatornát ígér, de csak " +

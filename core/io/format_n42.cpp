@@ -40,19 +40,36 @@ std::vector<pugi::xml_node> children(const pugi::xml_node& parent, std::string_v
   return out;
 }
 
-// Every element of that name below parent, in document order.
+// Every element of that name below parent, in document order, not looking
+// inside one found. Walked with the tree's own links rather than by
+// recursion: a file nested a hundred thousand levels deep must not use up
+// the stack.
 void descendants(const pugi::xml_node& parent, std::string_view name,
                  std::vector<pugi::xml_node>& out) {
-  for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling()) {
-    if (c.type() != pugi::node_element) continue;
-    if (localName(c) == name)
-      out.push_back(c);
-    else
-      descendants(c, name, out);
+  pugi::xml_node c = parent.first_child();
+  while (c) {
+    if (c.type() == pugi::node_element) {
+      if (localName(c) == name) {
+        out.push_back(c);
+      } else if (c.first_child()) {
+        c = c.first_child();
+        continue;
+      }
+    }
+    while (c != parent && !c.next_sibling()) c = c.parent();
+    if (c == parent) break;
+    c = c.next_sibling();
   }
 }
 
-std::string_view text(const pugi::xml_node& n) { return n ? std::string_view(n.child_value()) : ""; }
+// All the text of an element: a comment or a CDATA section splits it into
+// pieces, and the value is all of them together, as XML defines it.
+std::string text(const pugi::xml_node& n) {
+  std::string out;
+  for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
+    if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) out += c.value();
+  return out;
+}
 
 std::string lower(std::string_view s) {
   std::string out(s);
@@ -85,7 +102,10 @@ std::vector<double> numbers(std::string_view s, bool& ok) {
 // every 0 is followed by the number of zero channels it stands for.
 std::string channelData(const pugi::xml_node& cd, std::string_view compression,
                         std::vector<std::int32_t>& out) {
-  const std::string_view body = text(cd);
+  for (pugi::xml_node c = cd.first_child(); c; c = c.next_sibling())
+    if (c.type() == pugi::node_element)
+      return "a ChannelData elemben más elem is áll: " + fmt::shown(c.name());
+  const std::string body = text(cd);
   const bool zeroes = lower(fmt::trim(compression)) == "countedzeroes";
   if (!zeroes && !fmt::trim(compression).empty() && lower(fmt::trim(compression)) != "none")
     return "ismeretlen tömörítés a ChannelData elemben: " + std::string(compression);
@@ -94,14 +114,14 @@ std::string channelData(const pugi::xml_node& cd, std::string_view compression,
     while (p < body.size() && std::isspace(static_cast<unsigned char>(body[p]))) ++p;
     std::size_t e = p;
     while (e < body.size() && !std::isspace(static_cast<unsigned char>(body[e]))) ++e;
-    tok = body.substr(p, e - p);
+    tok = std::string_view(body).substr(p, e - p);
     p = e;
     return !tok.empty();
   };
   std::string_view tok;
   while (next(tok)) {
     const auto v = fmt::number(tok);
-    if (!v) return "a ChannelData beütésszáma nem szám: " + std::string(tok);
+    if (!v) return "a ChannelData beütésszáma nem szám: " + fmt::shown(tok);
     if (zeroes && *v == 0) {
       std::string_view runText;
       if (!next(runText))

@@ -1,5 +1,6 @@
 #include "core/io/format_text.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -61,16 +62,62 @@ std::optional<double> number(std::string_view s) {
 }
 
 std::string countFromValue(double v, std::string_view text, std::int32_t& out) {
-  if (!(v > -2147483648.5 && v < 2147483647.5))
-    return "a beütésszám túl nagy: " + std::string(text);
+  if (v < 0) return "negatív beütésszám: " + shown(text);
+  if (!(v < 2147483647.5)) return "a beütésszám túl nagy: " + shown(text);
   out = toInt32(v);
   return {};
 }
 
 std::string count(std::string_view s, std::int32_t& out) {
-  const auto v = number(s);
-  if (!v) return "a beütésszám nem szám: " + std::string(trim(s));
-  return countFromValue(*v, trim(s), out);
+  s = trim(s);
+  if (const auto v = number(s)) return countFromValue(*v, s, out);
+  // "1e400" is a number, only not one a double holds.
+  std::string_view digits = s;
+  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
+  double v = 0;
+  const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), v);
+  if (r.ec == std::errc::result_out_of_range && r.ptr == digits.data() + digits.size()) {
+    const bool tiny = digits.find("e-") != std::string_view::npos || digits.find("E-") != std::string_view::npos;
+    if (tiny) return countFromValue(0, s, out);  // below any count: zero
+    return (s.front() == '-' ? "negatív beütésszám: " : "a beütésszám túl nagy: ") + shown(s);
+  }
+  return "a beütésszám nem szám: " + shown(s);
+}
+
+std::string shown(std::string_view text) {
+  constexpr std::size_t kLetters = 60;
+  static const char* const kHex = "0123456789ABCDEF";
+  std::string out;
+  std::size_t letters = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if ((c & 0xC0) == 0x80) {  // inside a UTF-8 letter
+      out += text[i];
+      continue;
+    }
+    if (letters == kLetters) return out + "...";
+    ++letters;
+    if (c < 0x20 || c == 0x7F) {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+bool looksUtf16(std::string_view d) {
+  if (d.size() >= 2 && ((d[0] == '\xFF' && d[1] == '\xFE') || (d[0] == '\xFE' && d[1] == '\xFF')))
+    return true;
+  // ASCII letters in UTF-16: every other byte of the first few is zero.
+  if (d.size() < 4) return false;
+  const std::size_t n = std::min<std::size_t>(d.size() & ~std::size_t{1}, 16);
+  int zeroEven = 0, zeroOdd = 0;
+  for (std::size_t i = 0; i < n; ++i) (i % 2 ? zeroOdd : zeroEven) += d[i] == '\0';
+  const int half = static_cast<int>(n / 2);
+  return (zeroOdd == half && zeroEven == 0) || (zeroEven == half && zeroOdd == 0);
 }
 
 std::string isoDateTime(int year, int month, int day, int hour, int minute, double second) {

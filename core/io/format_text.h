@@ -26,9 +26,19 @@ std::vector<std::string_view> words(std::string_view s);
 std::optional<double> number(std::string_view s);
 
 // A count: a number rounded to the nearest whole number (halves to even).
-// Empty when sound, else the fault in the system's words.
+// Empty when sound, else the fault in the system's words: not a number, too
+// large for the store, or negative (no detector counts below zero).
 std::string count(std::string_view s, std::int32_t& out);
 std::string countFromValue(double v, std::string_view text, std::int32_t& out);
+
+// A piece of a file as a message shows it: bytes that are not printable
+// (a NUL, a control character) as "\xNN", at most 60 letters and then "...",
+// so a message never ends at an invisible byte or fills a box.
+std::string shown(std::string_view text);
+// Text stored as UTF-16 (a byte-order mark, or a zero byte beside each of the
+// first letters): the readers take single-byte text only, so such a file is
+// named for what it is instead of failing at its first number.
+bool looksUtf16(std::string_view data);
 
 // "2013-10-11T10:30:10", or empty when the parts are not a date and time.
 std::string isoDateTime(int year, int month, int day, int hour, int minute, double second);

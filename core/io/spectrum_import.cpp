@@ -132,8 +132,10 @@ void restoreNameBoxes(Session& s) {
 bool adatbeo(Session& s) {
   const std::string path = s.form1.get("Text1").caption + s.form1.get("Text2").caption;
   std::string data, why;
-  if (!readWholeFile(path, data, &why)) {
+  if (!readWholeFile(path, data, &why, kMaxSpectrumFileBytes)) {
     // Nothing was read: the previous spectrum stays, shown as it was.
+    if (why == "a fájl túl nagy")
+      why += " (egy spektrumfájl legfeljebb " + generalFormat(kMaxSpectrumFileBytes >> 20) + " MB)";
     s.ui().message("a spektrumfájl nem olvasható: " + path + ": " + why, Buttons::Ok);
     restoreNameBoxes(s);
     rajzolfgv(s);

@@ -50,6 +50,12 @@ struct ParseOutcome {
   }
 };
 
+// The largest spectrum file read. 30000 channels take under 1.5 MB in the
+// widest format (a CSV of energies and counts); the limit leaves room for
+// long headers and files of several spectra, and keeps a damaged or foreign
+// file (a gigabyte of blank lines) from being read into memory at all.
+inline constexpr std::size_t kMaxSpectrumFileBytes = std::size_t{16} << 20;
+
 // Parse file contents; fileType is the type chosen in the file chooser. The
 // formats with a mark of their own are recognised by their first bytes
 // whatever the type; fileName (its extension) names a CSV file, and picks the

@@ -122,19 +122,9 @@ struct CountBuffer {
   void finish() { v.resize(k); }
 };
 
-// A faulty field as the message shows it: its first 60 characters (whole
-// UTF-8 letters) and "..." when it is longer, so a damaged file cannot fill
-// a message box with a megabyte of text.
-std::string echo(std::string_view field) {
-  constexpr std::size_t kShown = 60;
-  std::size_t letters = 0, i = 0;
-  for (; i < field.size(); ++i) {
-    if ((static_cast<unsigned char>(field[i]) & 0xC0) == 0x80) continue;  // inside a letter
-    if (letters == kShown) return std::string(field.substr(0, i)) + "...";
-    ++letters;
-  }
-  return std::string(field);
-}
+// A faulty field as the message shows it: its first 60 letters, a byte that
+// cannot be seen written out (fmt::shown).
+std::string echo(std::string_view field) { return fmt::shown(field); }
 
 int lineAt(std::string_view d, std::size_t p) {
   FieldReader r(d);
@@ -311,6 +301,13 @@ ParseOutcome parseSpectrum(std::string_view data, std::string_view fileType,
                            std::string_view fileName) {
   // A byte-order mark that an editor put before the first field is not part of it.
   if (data.starts_with(kUtf8Bom)) data.remove_prefix(kUtf8Bom.size());
+  // CHN's mark is two 0xFF bytes; any other text of two bytes a letter
+  // would fail at its first number with a message that shows nothing.
+  if (!data.starts_with("\xFF\xFF") && fmt::looksUtf16(data)) {
+    ParseOutcome o;
+    o.why = "UTF-16 kódolású szöveg: a program ASCII vagy UTF-8 szöveget olvas";
+    return o;
+  }
   FieldReader fr(data);
   const std::string first = fr.readText();
   if (first.starts_with(kAmptekMark)) {

@@ -14,9 +14,6 @@
 namespace spk {
 namespace {
 
-// No file the program reads comes near this; a bigger one is not read into memory.
-constexpr std::size_t kMaxFileBytes = std::size_t{256} << 20;
-
 void setWhy(std::string* why, const char* text) {
   if (why) *why = text;
 }
@@ -72,12 +69,12 @@ bool writeAll(int fd, std::string_view text) {
 
 }  // namespace
 
-bool readWholeFile(const std::string& path, std::string& out, std::string* why) {
+bool readWholeFile(const std::string& path, std::string& out, std::string* why, std::size_t maxBytes) {
   out.clear();
   struct stat st {};
   const FileHandle file(openRegular(path, O_RDONLY, st, why));
   if (!file) return false;
-  if (static_cast<std::size_t>(st.st_size) > kMaxFileBytes) {
+  if (static_cast<std::size_t>(st.st_size) > maxBytes) {
     setWhy(why, "a fájl túl nagy");
     return false;
   }
@@ -87,7 +84,7 @@ bool readWholeFile(const std::string& path, std::string& out, std::string* why) 
   while (true) {
     if (total == out.size()) {
       // The file grew while read.
-      if (out.size() >= kMaxFileBytes) {
+      if (out.size() > maxBytes) {
         out.clear();
         setWhy(why, "a fájl túl nagy");
         return false;

@@ -11,8 +11,12 @@ namespace spk {
 
 // Reads the whole regular file at `path` into `out`. False, with the reason
 // in the system's words in `why`, when it is missing, not a regular file,
-// cannot be opened or read, or is far larger than any file the program reads.
-bool readWholeFile(const std::string& path, std::string& out, std::string* why = nullptr);
+// cannot be opened or read, or larger than `maxBytes` ("a fájl túl nagy"; the
+// default is far above any file the program reads). The size is checked
+// before anything is read, so an oversized file costs no memory.
+inline constexpr std::size_t kMaxReadBytes = std::size_t{256} << 20;
+bool readWholeFile(const std::string& path, std::string& out, std::string* why = nullptr,
+                   std::size_t maxBytes = kMaxReadBytes);
 
 // Every file the program writes is written at its own path only: a symbolic
 // link there is refused (its target, perhaps a file of someone else, is never

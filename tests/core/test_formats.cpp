@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <numeric>
 #include <sstream>
 #include <string>
@@ -228,7 +229,22 @@ INSTANTIATE_TEST_SUITE_P(
                  "a.csv", Format::Csv, {3, 4, 5}, kNone, kNone, "", 0.5, 0.5, 0},
         // Without a header, a first column that is not channel numbers is energy.
         GoodCase{"CsvEnergyNoHeader", "1.0,3\n3.0,4\n7.0,5\n13.0,6\n", "a.csv", Format::Csv,
-                 {3, 4, 5, 6}, kNone, kNone, "", 1, 1, 1}),
+                 {3, 4, 5, 6}, kNone, kNone, "", 1, 1, 1},
+        // The header names the columns in either order.
+        GoodCase{"CsvCountsThenEnergy", "Counts,Energy\n3,0.5\n4,1.0\n5,1.5\n", "a.csv", Format::Csv,
+                 {3, 4, 5}, kNone, kNone, "", 0.5, 0.5, 0},
+        GoodCase{"CsvCountsThenChannel", "Counts;Channel\n7;0\n8;1\n", "a.csv", Format::Csv, {7, 8},
+                 kNone, kNone, "", kNone, kNone, kNone},
+        // A comment or a CDATA section splits the element's text; all of it is read.
+        GoodCase{"N42CommentInChannelData", n42("<ChannelData>1 2 <!-- half way --> 3 4</ChannelData>"),
+                 "a.n42", Format::N42, {1, 2, 3, 4}, 100, 120, "2013-10-11T10:30:10", 1, 0.5, 0.001},
+        GoodCase{"N42CdataInChannelData", n42("<ChannelData>1 2 <![CDATA[3 4]]> 5</ChannelData>"),
+                 "a.n42", Format::N42, {1, 2, 3, 4, 5}, 100, 120, "2013-10-11T10:30:10", 1, 0.5, 0.001},
+        // The count line of $MCA_CAL: written with a "%".
+        GoodCase{"SpeMcaCalPercentCount", spe("0 2", {1, 2, 3}, "$MCA_CAL:\r\n%2\r\n1.5E+000 2.5E-001\r\n"),
+                 "a.spe", Format::Spe, {1, 2, 3}, 100, 120, "2013-10-11T10:30:10", 1.5, 0.25, 0},
+        GoodCase{"ChnLargestCount", chn({1, 2147483647, 3}, 1.0f, 0.5f, 0.0f), "a.chn", Format::Chn,
+                 {1, 2147483647, 3}, 100, 120, "2013-10-11T10:30:10", 1.0, 0.5, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- damaged files
@@ -287,7 +303,46 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"IecShortHeader", "A004 x\r\nA004 y\r\n", "a.iec", "csonka IEC 61455 fejléc"},
         BrokenCase{"IecFewerCounts", iec({1, 2, 3, 4, 5}, 12, " 0.0"), "a.iec",
                    "a 2. rekord 12 csatornát ígér, de csak 5 beütésszám következik"},
-        BrokenCase{"IecForeignLine", iec({1}, 1, "") + "junk\r\n", "a.iec", "nem A004 kezdetű rekord"}),
+        BrokenCase{"IecForeignLine", iec({1}, 1, "") + "junk\r\n", "a.iec", "nem A004 kezdetű rekord"},
+        // Counts past the range would be dropped.
+        BrokenCase{"SpeCountsPastTheRange", spe("0 2", {1, 2, 3, 4}), "a.spe",
+                   "a $DATA: 3 beütésszámot ígér, de több következik: 4"},
+        // Unsigned counts above what the store holds.
+        BrokenCase{"ChnCountOfTwoToThe31", chn({1, std::numeric_limits<std::int32_t>::min(), 3}, 0, 1, 0),
+                   "a.chn", "2. csatorna: a beütésszám túl nagy: 2147483648"},
+        // A number too large is a count, not a header.
+        BrokenCase{"CsvFirstRowOverflows", "1e400\n5\n6\n", "a.csv", "1. sor: a beütésszám túl nagy: 1e400"},
+        // Whole channel numbers with a gap are not an energy scale.
+        BrokenCase{"CsvChannelRowMissing", "0,5\n1,6\n3,7\n", "a.csv",
+                   "a csatornaszámok nem egymást követők: 1 után 3"},
+        BrokenCase{"CsvOneColumnNamedEnergy", "Energy\n5\n", "a.csv",
+                   "1. sor: az egyetlen oszlop fejléce nem beütésszámot jelöl: Energy"},
+        BrokenCase{"CsvNoCountColumn", "Channel,Energy\n0,5\n", "a.csv",
+                   "egyik oszlop fejléce sem beütésszámot jelöl"},
+        // No detector counts below zero, nor measures a negative time.
+        BrokenCase{"SpeNegativeCount", spe("0 1", {5, -3}), "a.spe", "negatív beütésszám: -3"},
+        BrokenCase{"CsvNegativeCount", "Channel,Counts\n0,5\n1,-1\n", "a.csv", "3. sor: negatív beütésszám: -1"},
+        BrokenCase{"N42NegativeCount", n42("<ChannelData>1 -2</ChannelData>"), "a.n42",
+                   "negatív beütésszám: -2"},
+        BrokenCase{"IecNegativeCount", iec({1, -2}, 2, " 0.0"), "a.iec", "negatív beütésszám: -2"},
+        BrokenCase{"SpeNegativeLiveTime",
+                   [] {
+                     std::string t = spe("0 1", {4, 4});
+                     return t.replace(t.find("100 120"), 7, "-100 120");
+                   }(),
+                   "a.spe", "negatív mérési idő: -100 120"},
+        BrokenCase{"IecNegativeLiveTime",
+                   [] {
+                     std::string t = iec({1, 2}, 2, " 0.0");
+                     return t.replace(t.find(" 100.00"), 7, "-100.00");
+                   }(),
+                   "a.iec", "2. sor: negatív mérési idő a 2. rekordban"},
+        // Bytes that cannot be seen are written out, not left to end the message.
+        BrokenCase{"CsvNulInACount", std::string("5\n6\0\n", 5), "a.csv", "2. sor: a beütésszám nem szám: 6\\x00"},
+        BrokenCase{"CsvInUtf16", std::string("\xFF\xFE" "5\0\r\0\n\0" "6\0", 10), "a.csv",
+                   "UTF-16 kódolású szöveg"},
+        BrokenCase{"CsvInUtf16WithoutMark", std::string("5\0\r\0\n\0" "6\0\r\0\n\0", 12), "a.csv",
+                   "UTF-16 kódolású szöveg"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- calibration
@@ -585,6 +640,85 @@ TEST_F(FormatReader, AmptekCalibrationPointsAreOfferedTheGainRuleStays) {
   const auto& c = *s.fileInfo.fileCalibration;
   EXPECT_NEAR(c.bb + c.aa * 323, 13.95, 1e-9);
   EXPECT_NEAR(c.bb + c.aa * 2, 0, 1e-9);
+}
+
+// What a reader reads but cannot take whole is said after the spectrum is
+// shown; the counts are there and the calibration is left as described.
+TEST_F(FormatReader, PartsNotTakenAreSaid) {
+  struct Case {
+    const char* file;
+    std::string data;
+    std::int32_t channels;
+    bool calibrated;  // a calibration is still offered
+    const char* note;
+  };
+  const std::string chnCounts = chn({1, 2, 3}, 0, 1, 0);
+  const Case cases[] = {
+      {"cal.spe", spe("0 1", {4, 4}, "$MCA_CAL:\r\nx\r\n1 2\r\n"), 2, false,
+       "a $MCA_CAL: energiakalibráció nem olvasható (14. sor: az együtthatók száma nem 1 és 10 "
+       "közötti egész: x), a program nem vette át"},
+      {"calfit.spe", spe("0 1", {4, 4}, "$MCA_CAL:\r\n3\r\n1 2\r\n$ENER_FIT:\r\n0.5 0.25\r\n"), 2, true,
+       "a $MCA_CAL: energiakalibráció nem olvasható (15. sor: 3 együttható helyett: 1 2), helyette az "
+       "$ENER_FIT: kalibrációja került át"},
+      {"cutcal.spe", spe("0 1", {4, 4}, "$MCA_CAL:\r\n3\r\n"), 2, false,
+       "a $MCA_CAL: energiakalibráció nem olvasható (13. sor: a szakasz csonka), a program nem vette át"},
+      {"cut.chn", cut(chnCounts, 32 + 12 + 8), 3, false,
+       "a CHN fájl zárórésze csonka (8 bájt), az energiakalibrációja nem olvasható"},
+      {"other.chn",
+       [&] {
+         std::string t = chnCounts;
+         t[32 + 12] = 5;
+         t[32 + 13] = 0;
+         return t;
+       }(),
+       3, false,
+       "a CHN fájl zárórésze ismeretlen (jele 5 a -101 vagy -102 helyett), az energiakalibrációja nem "
+       "olvasható"},
+      {"negative.mca", "<<PMCA SPECTRUM>>\r\nLIVE_TIME - -5\r\n<<DATA>>\r\n1\r\n2\r\n<<END>>\r\n", 3, false,
+       "negatív LIVE_TIME a fejlécben (-5), a program nem vette át"},
+  };
+  for (const Case& c : cases) {
+    ui.messages.clear();
+    write(c.file, c.data);
+    read(c.file);
+    EXPECT_EQ(s.channelCount, c.channels) << c.file;
+    EXPECT_EQ(s.fileInfo.fileCalibration.has_value(), c.calibrated) << c.file;
+    ASSERT_EQ(ui.messages.size(), 1u) << c.file;
+    EXPECT_EQ(ui.messages[0].text, dir.string() + "/" + c.file + ": " + c.note);
+  }
+  EXPECT_FALSE(s.fileInfo.liveTime);
+}
+
+// The unit of an Amptek calibration is the word the label names.
+TEST(AmptekHeader, CalibrationUnitIsTheLabelsWord) {
+  const struct {
+    const char* label;
+    double keV;  // energy taken for the file's 1000
+  } cases[] = {{"Energy (eV)", 1}, {"eV", 1}, {"Energy (keV)", 1000}, {"KEV", 1000},
+               {"MeV", 1e6},       {"Energy [MeV]", 1e6}, {"Level", 1000}, {"Channel", 1000}};
+  for (const auto& c : cases) {
+    ParsedSpectrum p;
+    spk::readAmptekHeader(std::string("<<PMCA SPECTRUM>>\n<<CALIBRATION>>\nLABEL - ") + c.label +
+                              "\n0 0\n10 1000\n<<DATA>>\n1\n<<END>>\n",
+                          p);
+    ASSERT_EQ(p.energy.points.size(), 2u) << c.label;
+    EXPECT_DOUBLE_EQ(p.energy.points[1].second, c.keV) << c.label;
+  }
+}
+
+// A file nested far deeper than any real one is walked without recursion:
+// the spectrum at the bottom is found.
+TEST(N42, DeepNestingIsReadWithoutRecursion) {
+  constexpr int kDepth = 1'000'000;
+  std::string data = "<N42InstrumentData><Measurement>";
+  data.reserve(8 * kDepth);
+  for (int k = 0; k < kDepth; ++k) data += "<a>";
+  data += "<Spectrum><ChannelData>7 8 9</ChannelData></Spectrum>";
+  for (int k = 0; k < kDepth; ++k) data += "</a>";
+  data += "</Measurement></N42InstrumentData>";
+  const auto o = spk::parseN42(data);
+  ASSERT_TRUE(o.ok) << o.why;
+  EXPECT_EQ(o.spectrum.counts, (std::vector<std::int32_t>{7, 8, 9}));
 }
 
 TEST(Chooser, TheFourthTypeListsTheOtherFormats) {

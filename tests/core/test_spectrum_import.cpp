@@ -634,7 +634,17 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"XdsInfiniteScale", "xds", "3\n1\n2\n3\n1e999\n0.01\nkeV\nx\n", nullptr,
                     "az energiaskála nem véges szám (két szám a beütésszámok után)", true},
         RefusedCase{"AmptekNoCounts", "mca", "<<PMCA SPECTRUM>>\n<<DATA>>\n<<END>>\n", nullptr,
-                    "nincs beütésszám a <<DATA>> és a <<END>> között", true}),
+                    "nincs beütésszám a <<DATA>> és a <<END>> között", true},
+        // Far more than any spectrum needs: refused by its size, before it is read.
+        RefusedCase{"Oversized", "spm", "",
+                    [](const fs::path& p) {
+                      std::ofstream(p) << "3\n1\n2\n3\n";
+                      fs::resize_file(p, spk::kMaxSpectrumFileBytes + 1);
+                    },
+                    "a fájl túl nagy (egy spektrumfájl legfeljebb 16 MB)", false},
+        // A byte that cannot be seen is written out in the message.
+        RefusedCase{"NulInACount", "mca", std::string("<<PMCA SPECTRUM>>\n<<DATA>>\n1\n6\0\n<<END>>\n", 40),
+                    nullptr, "4. sor: a beütésszám nem szám: 6\\x00", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Reader, MissingFileKeepsEverything) {
