@@ -115,7 +115,9 @@ LinePeak fitPlaced(ChannelCounts counts, const Calibration& cal, double energyKe
   FitOptions opt;
   opt.stepLimit[2] = 0.5;       // the width changes by at most half per step
   opt.stepLimit[3] = -p.sigma;  // the centroid by at most a sigma
-  FitWorkspace ws;
+  // One workspace per thread: it is sized for the largest window once, and a
+  // chain fits hundreds of lines.
+  thread_local FitWorkspace ws;
   const FitSummary free = fitCounts(window, p.lo, par, opt, ws);
   const FitParams& f = free.params;
   const double tolerance = kFwhmPerSigma * p.sigma;
