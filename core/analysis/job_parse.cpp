@@ -416,7 +416,8 @@ ParsedJob parseJob(std::string_view text, int lineCount, bool selfAbsorption) {
       job.error = bad.what;
       return job;
     }
-    skipped.record(r, f.lastFieldLine());
+    // A record of no fields ("hatasfok" with no lines) ends on its own line.
+    skipped.record(r, std::max(f.lastFieldLine(), r.line));
     job.records.push_back(std::move(r));
   }
   skipped.flush();
