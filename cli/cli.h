@@ -79,5 +79,7 @@ void addFitCommand(CLI::App& app);
 void addConvertCommand(CLI::App& app);
 void addCalibrateCommand(CLI::App& app);
 void addAnalyseCommand(CLI::App& app);
+void addEfficiencyCommand(CLI::App& app);
+void addActivityCommand(CLI::App& app);
 
 }  // namespace spk::cli
