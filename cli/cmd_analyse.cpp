@@ -54,7 +54,8 @@ constexpr const char* kAnalyseUsage =
     "  place where the page differs.\n"
     "  Drift of the natural lines against the first spectrum: 'message:' lines.\n"
     "  Exit status: 0 every job ran to its end (--check: all reproduced), 1 usage,\n"
-    "  2 a job stopped on an error, the report could not be written, or (--check)\n"
+    "  2 a job stopped on an error, was no job file or fitted none of its lines, the\n"
+    "  report could not be written, or (--check)\n"
     "  something differs or the report cannot be read or has no numbers.\n";
 
 int usageError(const std::string& why) { return cli::usageError("analyse", kAnalyseUsage, why); }

@@ -10,6 +10,15 @@
 #include "core/text/fields.h"
 #include "core/text/val.h"
 
+// The line of a position counted from the start, as the reader's own
+// counting (which goes on from its previous answer) must give.
+static int linesBefore(std::string_view text, std::size_t pos) {
+  int lines = 1;
+  for (std::size_t i = 0; i < pos; ++i)
+    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= pos || text[i + 1] != '\n'))) ++lines;
+  return lines;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view all(reinterpret_cast<const char*>(data), size);
   const std::size_t split = all.find('\0');
@@ -39,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)r.readLine();
         break;
       case 3:
-        (void)r.lineNumber();
+        if (r.lineNumber() != linesBefore(text, r.position())) std::abort();
         (void)r.atEnd();
         break;
       default:

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include "core/analysis/job_results.h"
@@ -114,6 +115,12 @@ class JobRun {
   void keepFitDetails(JobLineResult& l);
   bool writeRows(const JobSpectrumResult& sp);
   void fail(const std::string& message);
+  void tellNotes(const std::vector<JobNote>& notes);
+  // Why a job that tried lines fitted none of them, or empty when it fitted one.
+  std::string whyNothingFitted() const;
+  // A spectrum's efficiencies as its activities will use them: fractions
+  // above 0 and at most 1. Empty when they are; else what is wrong.
+  std::string badEfficiency() const;
   // A result file that took no record: which one and why.
   void failedWrite();
   void finish();
@@ -135,6 +142,54 @@ void JobRun::fail(const std::string& message) {
   res_.end = JobResult::End::Failed;
   res_.error = message;
   s_.ui().message(message, Buttons::Ok);
+}
+
+void JobRun::tellNotes(const std::vector<JobNote>& notes) {
+  // A file full of stray fields says the first ones and how many more.
+  constexpr std::size_t kTold = 20;
+  for (std::size_t i = 0; i < notes.size() && i < kTold; ++i) {
+    const JobNote& n = notes[i];
+    const std::string where = n.keyword.empty()
+                                  ? res_.jobPath + ", " + std::to_string(n.line) + ". sor"
+                                  : recordName(res_.jobPath, n.line, n.keyword);
+    s_.ui().message(where + ": " + n.text, Buttons::Ok);
+  }
+  if (notes.size() > kTold)
+    s_.ui().message(res_.jobPath + ": további " + std::to_string(notes.size() - kTold) +
+                        " helyen kihagyott mezők",
+                    Buttons::Ok);
+}
+
+std::string JobRun::whyNothingFitted() const {
+  bool tried = false, startUpWidth = true;
+  for (const JobSpectrumResult& sp : res_.spectra) {
+    for (const JobLineResult& l : sp.lines) {
+      if (l.fitted) return {};
+      if (!l.attempted) continue;
+      tried = true;
+      if (sp.widthSlope != 1.0f || sp.widthConst != 0.0f) startUpWidth = false;
+    }
+  }
+  if (!tried) return {};
+  std::string why = "az ana-fájl egyetlen vonalat sem illesztett: " + res_.jobPath + ": ";
+  if (startUpWidth)
+    return why +
+           "nincs megadva szélességfüggvény (az induló σ = E keV mellett minden illesztési "
+           "ablak túl széles); adja meg \"szelesseg, a, b\" rekorddal (σ = a·E + b keV), vagy "
+           "kalibrálja a spektrumot 1-5. móddal";
+  return why + "egyik vonal ablakában sem született eredmény (a vonalak a spektrumon kívül "
+               "esnek, vagy nem illik a kalibráció?)";
+}
+
+std::string JobRun::badEfficiency() const {
+  const int n = std::clamp<int>(s_.lineCount, 0, kMaxJobLines);
+  for (int i = 1; i <= n; ++i) {
+    const float e = s_.lineEfficiency[i];
+    if (!(e >= std::numeric_limits<float>::min() && e <= 1.0f))
+      return "a(z) " + std::to_string(i) + ". vonal hatásfoka nem 0 és 1 közötti: " +
+             generalFormat(e) + (e == 0 ? " (egy hatasfok rekord sem adta meg)" : "");
+  }
+  return {};
 }
 
 void JobRun::failedWrite() {
@@ -159,6 +214,17 @@ JobResult JobRun::run() {
     return res_;
   }
 
+  const ParsedJob job = parseJob(text, s_.lineCount, s_.lineListForm == 1);
+  res_.spectrumTotal = job.spectrumCount();
+  // A file without a single record (a spectrum chosen by mistake, an empty
+  // file) is no job: nothing starts, and the result files of an earlier job
+  // stay as they were.
+  if (job.ok && job.records.empty()) {
+    fail("nem ana-fájl: " + res_.jobPath + ": egyetlen rekord sincs benne (vonal, ter, hatter, ...)");
+    setLabel8Colour(s_, kJobFailedColour);
+    return res_;
+  }
+
   // The line tables of the previous job are cleared; the count stays.
   const int previous = std::clamp<int>(s_.lineCount, 0, kMaxJobLines);
   for (int i = 1; i <= previous; ++i) {
@@ -167,9 +233,7 @@ JobResult JobRun::run() {
     s_.lineYield[i] = 0;
   }
   setLabel8Colour(s_, kJobRunningColour);
-
-  const ParsedJob job = parseJob(text, s_.lineCount, s_.lineListForm == 1);
-  res_.spectrumTotal = job.spectrumCount();
+  tellNotes(job.notes);
 
   // Both files or neither: a folder that cannot be written is said before
   // any fitting, and the files of an earlier job are then left alone.
@@ -208,6 +272,9 @@ JobResult JobRun::run() {
   } else if (!job.ok) {
     fail("hibás ana-fájl: " + recordName(res_.jobPath, job.errorLine, job.errorKeyword) + ": " +
          job.error);
+  } else if (const std::string why = whyNothingFitted(); !why.empty()) {
+    // Rows of "nincs eredmény" only: the job did not do what it was for.
+    fail(why);
   }
   finish();
   return res_;
@@ -237,6 +304,10 @@ bool JobRun::applyRecord(const JobRecord& r) {
       }
       return true;
     }
+    case JobRecord::Kind::Width:
+      s_.widthSlope = static_cast<float>(r.widthSlope);
+      s_.widthConst = static_cast<float>(r.widthConst);
+      return true;
     case JobRecord::Kind::Calibration:
       s_.aa = r.aa;
       s_.bb = r.bb;
@@ -291,6 +362,11 @@ bool JobRun::spectrum(const JobRecord& r) {
           static_cast<float>(s_.baseEfficiency[i] * std::exp(-r.x * s_.attenuation[i]));
   }
 
+  if (const std::string bad = badEfficiency(); !bad.empty()) {
+    fail("az ana-fájl leállt: " + recordName(res_.jobPath, r.line, r.keyword) + ": " + bad);
+    return false;
+  }
+
   auto t0 = Clock::now();
   const ReadOutcome read = readSpectrum(s_, r.file);
   res_.timings.read += secondsSince(t0);
@@ -335,6 +411,14 @@ bool JobRun::spectrum(const JobRecord& r) {
     l.bkgRateErr = bkgRateError_[i];
     l.bkgTime = bkgTime_[i];
     evaluateActivity(l, r.t, r.m);
+    if (!std::isfinite(l.activity) || !std::isfinite(l.activityErr)) {
+      // A number the rows could only show as "Inf" or forty digits.
+      fail("az ana-fájl leállt: " + recordName(res_.jobPath, r.line, r.keyword) + ": a(z) " +
+           std::to_string(l.line) + ". vonal aktivitása nem ábrázolható (a mérési idő, a tömeg " +
+           "vagy a hatásfok túl kicsi)");
+      clearFitResults(s_);
+      return false;
+    }
   }
 
   t0 = Clock::now();

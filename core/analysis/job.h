@@ -33,7 +33,9 @@ struct JobLineSpec {
 };
 
 struct JobRecord {
-  enum class Kind { Lines, Calibration, Efficiencies, Gain, Display, Spectrum, Budget, Nuclide };
+  enum class Kind {
+    Lines, Calibration, Efficiencies, Gain, Display, Spectrum, Budget, Nuclide, Width
+  };
   Kind kind = Kind::Lines;
   std::string keyword;  // as written: "vonal", "ter", ...
   int line = 0;         // line of the job file where the keyword stands (1-based)
@@ -46,6 +48,8 @@ struct JobRecord {
   std::vector<JobLineSpec> lines;
   // "kalabc"
   double aa = 0, bb = 0, cc = 0;
+  // "szelesseg": the width function sigma(E) = widthSlope*E + widthConst, keV.
+  double widthSlope = 0, widthConst = 0;
   // "hatasfok": one efficiency per line of the line count in force.
   std::vector<double> efficiencies;
   // "ter", "cster" (samples) and "hatter" (background)
@@ -78,12 +82,22 @@ struct JobNuclide {
   std::vector<float> energies;  // the lines' energies when the record was read, keV
 };
 
+// Fields the reading passed over: those a record did not take (a decimal
+// comma makes one more), or fields in a keyword's place that are no keyword.
+// The job goes on without them, but the user is told.
+struct JobNote {
+  int line = 0;         // the record's line, or the line of the fields
+  std::string keyword;  // the record that had more fields; empty for no keyword
+  std::string text;     // what was passed over, in the system's words
+};
+
 struct ParsedJob {
   std::vector<JobRecord> records;  // the sound records, in order, up to a bad one
   bool ok = true;                  // false: the record after the last one above is bad
   int errorLine = 0;               // where that record starts
   std::string errorKeyword;
   std::string error;  // what was wrong, in the system's words
+  std::vector<JobNote> notes;  // fields passed over, up to the bad record
   int spectrumCount() const;
 };
 

@@ -1,6 +1,7 @@
 // Reading an analysis job file into records. Every field a record needs is
 // checked here, so that the run never meets a half-read record: a record that
 // ends early, a number that is not one, a line count beyond the tables.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -34,6 +35,19 @@ struct BadRecord {
   std::string what;
 };
 
+// A field as a message quotes it: cut to a readable length, line ends and
+// other control characters as '?', so that a message stays one line.
+std::string shown(std::string_view field) {
+  constexpr std::size_t kMax = 40;
+  std::string out = "\"";
+  for (std::size_t i = 0; i < field.size() && i < kMax; ++i) {
+    const auto c = static_cast<unsigned char>(field[i]);
+    out += c < 0x20 || c == 0x7f ? '?' : field[i];
+  }
+  if (field.size() > kMax) out += "...";
+  return out + "\"";
+}
+
 // The fields of the job stream, with the checks a record needs.
 class JobFields {
  public:
@@ -53,8 +67,34 @@ class JobFields {
   void skipLine() { r_.readLine(); }
   std::string keyword() { return r_.readText(); }
 
+  // The line where the last field of a record stood: fields after it on that
+  // line belong to the record.
+  int lastFieldLine() const { return lastFieldLine_; }
+
+  // When the next field opens a quote that its line does not close: the
+  // rest of that line. Such a field would otherwise run on to a quote on a
+  // later line and swallow the records between.
+  std::optional<std::string> unclosedQuote() const {
+    std::size_t p = r_.position();
+    while (p < text_.size() && (isSpace(text_[p]) || isLineEnd(text_[p]))) ++p;
+    if (p >= text_.size() || text_[p] != '"') return std::nullopt;
+    std::size_t e = p + 1;
+    while (e < text_.size() && text_[e] != '"' && !isLineEnd(text_[e])) ++e;
+    if (e < text_.size() && text_[e] == '"') return std::nullopt;
+    return std::string(text_.substr(p, e - p));
+  }
+  // Passes over the rest of the line of the next field.
+  void skipFieldLine() {
+    std::size_t p = r_.position();
+    while (p < text_.size() && (isSpace(text_[p]) || isLineEnd(text_[p]))) ++p;
+    r_.seek(p);
+    r_.readLine();
+  }
+
   std::string text(const std::string& what) {
     if (r_.atEnd()) throw BadRecord{what + " hiányzik: a fájl a rekord közepén véget ért"};
+    refuseUnclosedQuote(what);
+    lastFieldLine_ = lineNumber();
     return r_.readText();
   }
 
@@ -63,6 +103,8 @@ class JobFields {
   // or 0, since a silently wrong time or mass gives a wrong activity.
   double number(const std::string& what) {
     if (r_.atEnd()) throw BadRecord{what + " hiányzik: a fájl a rekord közepén véget ért"};
+    refuseUnclosedQuote(what);
+    lastFieldLine_ = lineNumber();
     const std::size_t from = r_.position();
     const std::optional<double> v = r_.readNumber();
     const std::size_t to = r_.position();
@@ -109,19 +151,71 @@ class JobFields {
     return v;
   }
 
+  // A time or a mass: positive, and a normal double, since the activity
+  // divides by it (1e-320 would make it infinite).
   double positive(const std::string& what) {
     const double v = number(what);
     if (!(v > 0)) throw BadRecord{what + " nem pozitív: " + generalFormat(v)};
+    if (v < std::numeric_limits<double>::min())
+      throw BadRecord{what + " túl kicsi: " + generalFormat(v)};
+    return v;
+  }
+
+  // An efficiency or an emission probability, kept in single precision: a
+  // value below the smallest normal float would lose its digits there and
+  // make the activity a number of forty digits.
+  double singlePositive(const std::string& what) {
+    const double v = number(what);
+    if (!(v > 0)) throw BadRecord{what + " nem pozitív: " + generalFormat(v)};
+    if (v < std::numeric_limits<float>::min() || v > std::numeric_limits<float>::max())
+      throw BadRecord{what + " nem ábrázolható: " + generalFormat(v)};
+    return v;
+  }
+
+  // A detection efficiency: a fraction, at most 1.
+  double efficiency(const std::string& what) {
+    const double v = singlePositive(what);
+    if (v > 1) throw BadRecord{what + " 1-nél nagyobb: " + generalFormat(v)};
     return v;
   }
 
  private:
+  void refuseUnclosedQuote(const std::string& what) {
+    if (const std::optional<std::string> open = unclosedQuote())
+      throw BadRecord{what + ": az idézőjel nincs lezárva a sorában: " + shown(*open)};
+  }
+
   std::string_view text_;
   FieldReader r_;
+  int lastFieldLine_ = 0;
 };
 
 std::string nth(int i, const std::string& what) {
   return "a(z) " + std::to_string(i) + ". vonal " + what;
+}
+
+double checkedEfficiency(double v, const std::string& what) {
+  if (!(v > 0)) throw BadRecord{what + " nem pozitív: " + generalFormat(v)};
+  if (v < std::numeric_limits<float>::min())
+    throw BadRecord{what + " nem ábrázolható: " + generalFormat(v)};
+  if (v > 1) throw BadRecord{what + " 1-nél nagyobb: " + generalFormat(v)};
+  return v;
+}
+
+// A spectrum's file name goes into a row of "fitres.txt" and a cell of
+// "fres_exc.txt": a line end would forge a row, a ';' add a cell.
+void checkSpectrumName(const std::string& name) {
+  if (name.empty()) throw BadRecord{"a spektrumfájl neve üres"};
+  for (const char ch : name) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == '\n' || c == '\r')
+      throw BadRecord{"a spektrumfájl neve sortörést tartalmaz: " + shown(name)};
+    if (c < 0x20 || c == 0x7f)
+      throw BadRecord{"a spektrumfájl neve vezérlőkaraktert tartalmaz: " + shown(name)};
+    if (c == ';')
+      throw BadRecord{"a spektrumfájl neve pontosvesszőt tartalmaz (az fres_exc.txt "
+                      "cellahatára): " + shown(name)};
+  }
 }
 
 void readLineList(JobFields& f, JobRecord& r) {
@@ -138,18 +232,94 @@ void readLineList(JobFields& f, JobRecord& r) {
     JobLineSpec l;
     l.energy = static_cast<float>(f.number(nth(i, "energiája (E)")));
     if (r.selfAbsorption) {
-      l.baseEfficiency = f.positive(nth(i, "hatásfoka (eff0)"));
+      l.baseEfficiency = f.efficiency(nth(i, "hatásfoka (eff0)"));
       l.attenuation = static_cast<float>(f.number(nth(i, "gyengítési együtthatója (mu)")));
       l.efficiency = 1.0f;
     } else {
-      l.efficiency = static_cast<float>(f.positive(nth(i, "hatásfoka (eff)")));
-      if (!(l.efficiency > 0)) throw BadRecord{nth(i, "hatásfoka (eff) nem pozitív")};
+      // 0 may stand for an efficiency that a "hatasfok" record gives later:
+      // it is checked where a spectrum uses it.
+      const std::string what = nth(i, "hatásfoka (eff)");
+      const double e = f.number(what);
+      l.efficiency = e == 0 ? 0.0f : static_cast<float>(checkedEfficiency(e, what));
     }
-    l.yield = static_cast<float>(f.positive(nth(i, "gyakorisága (y)")));
-    if (!(l.yield > 0)) throw BadRecord{nth(i, "gyakorisága (y) nem pozitív")};
+    l.yield = static_cast<float>(f.singlePositive(nth(i, "gyakorisága (y)")));
     r.lines.push_back(l);
   }
 }
+
+// Collects the fields passed over into notes: those on the line where a
+// record's last field stood are more fields than that record takes; others
+// start a run of fields in a keyword's place, which goes on to the end of
+// their line. Empty fields (", ,") alone say nothing.
+class SkippedFields {
+ public:
+  explicit SkippedFields(std::vector<JobNote>& notes) : notes_(notes) {}
+
+  void field(const std::string& text, int line) {
+    if (!fields_.empty() && line != line_) flush();
+    if (fields_.empty()) {
+      line_ = line;
+      extra_ = hasRecord_ && line == recordEndLine_;
+    }
+    fields_.push_back(text);
+  }
+
+  void record(const JobRecord& r, int endLine) {
+    flush();
+    hasRecord_ = true;
+    recordLine_ = r.line;
+    recordKeyword_ = r.keyword;
+    recordEndLine_ = endLine;
+  }
+
+  void flush() {
+    const bool any = std::any_of(fields_.begin(), fields_.end(),
+                                 [](const std::string& t) { return !t.empty(); });
+    if (any) notes_.push_back(note());
+    fields_.clear();
+  }
+
+ private:
+  JobNote note() const {
+    constexpr std::size_t kListed = 10;
+    std::string list;
+    for (std::size_t i = 0; i < fields_.size() && i < kListed; ++i)
+      list += (i ? ", " : "") + shown(fields_[i]);
+    if (fields_.size() > kListed) list += ", ...";
+    JobNote n;
+    if (extra_) {
+      n.line = recordLine_;
+      n.keyword = recordKeyword_;
+      n.text = "a rekordnak több mezője van, mint amennyit használ; kihagyva: " + list;
+      // "3600,5" read as 3600 and 5: the number after the comma was taken
+      // for the next field.
+      std::size_t used = 0;
+      const std::string& first = fields_.front();
+      if (!first.empty() && scanLeadingNumber(first, used, false) && used == first.size())
+        n.text += " (tizedesvessző? a számokban a tizedesjel pont)";
+    } else {
+      n.line = line_;
+      n.text = "ismeretlen kulcsszó: " + shown(fields_.front()) + ", kihagyva";
+      if (fields_.size() > 1) {
+        std::string rest;
+        for (std::size_t i = 1; i < fields_.size() && i <= kListed; ++i)
+          rest += (i > 1 ? ", " : "") + shown(fields_[i]);
+        if (fields_.size() > kListed + 1) rest += ", ...";
+        n.text += " a sor utána következő mezőivel együtt: " + rest;
+      }
+    }
+    return n;
+  }
+
+  std::vector<JobNote>& notes_;
+  std::vector<std::string> fields_;
+  int line_ = 0;
+  bool extra_ = false;
+  bool hasRecord_ = false;
+  int recordLine_ = 0;
+  std::string recordKeyword_;
+  int recordEndLine_ = 0;
+};
 
 }  // namespace
 
@@ -159,9 +329,15 @@ ParsedJob parseJob(std::string_view text, int lineCount, bool selfAbsorption) {
   // The first three lines are the job's own notes.
   for (int i = 0; i < 3; ++i) f.skipLine();
 
+  SkippedFields skipped(job.notes);
   while (!f.atEnd()) {
     JobRecord r;
     r.line = f.lineNumber();
+    if (const std::optional<std::string> open = f.unclosedQuote()) {
+      f.skipFieldLine();
+      skipped.field(*open + " (lezáratlan idézőjel)", r.line);
+      continue;
+    }
     r.keyword = f.keyword();
     try {
       if (r.keyword == "vonal" || r.keyword == "vonal2") {
@@ -175,11 +351,17 @@ ParsedJob parseJob(std::string_view text, int lineCount, bool selfAbsorption) {
         r.cc = f.number("a cc kalibrációs együttható");
       } else if (r.keyword == "hatasfok") {
         r.kind = JobRecord::Kind::Efficiencies;
-        for (int i = 1; i <= lineCount; ++i) {
-          const double e = f.positive(nth(i, "hatásfoka"));
-          if (!(static_cast<float>(e) > 0)) throw BadRecord{nth(i, "hatásfoka nem pozitív")};
-          r.efficiencies.push_back(e);
-        }
+        for (int i = 1; i <= lineCount; ++i) r.efficiencies.push_back(f.efficiency(nth(i, "hatásfoka")));
+      } else if (r.keyword == "szelesseg") {
+        r.kind = JobRecord::Kind::Width;
+        r.widthSlope = f.number("a szélességfüggvény meredeksége (a)");
+        r.widthConst = f.number("a szélességfüggvény állandója (b)");
+        const double most = std::numeric_limits<float>::max();
+        if (r.widthSlope < 0 || r.widthConst < 0 || (r.widthSlope == 0 && r.widthConst == 0) ||
+            r.widthSlope > most || r.widthConst > most)
+          throw BadRecord{"a szélességfüggvény (σ = a·E + b keV) nem használható: a = " +
+                          generalFormat(r.widthSlope) + ", b = " + generalFormat(r.widthConst) +
+                          " (egyik sem lehet negatív, és nem lehet mindkettő nulla)"};
       } else if (r.keyword == "erosit") {
         r.kind = JobRecord::Kind::Gain;
         r.g = f.number("az erősítés (g)");
@@ -211,7 +393,7 @@ ParsedJob parseJob(std::string_view text, int lineCount, bool selfAbsorption) {
         r.kind = JobRecord::Kind::Spectrum;
         r.background = r.keyword == "hatter";
         r.file = f.text("a spektrumfájl neve");
-        if (r.file.empty()) throw BadRecord{"a spektrumfájl neve üres"};
+        checkSpectrumName(r.file);
         r.mode = f.number("a kalibrációs mód");
         r.t = f.positive("a mérési idő (t)");
         if (!r.background) {
@@ -222,17 +404,23 @@ ParsedJob parseJob(std::string_view text, int lineCount, bool selfAbsorption) {
           }
         }
       } else {
-        continue;  // not a keyword: passed over, the next field is read as one
+        // Not a keyword: passed over, the next field is read as one.
+        skipped.field(r.keyword, r.line);
+        continue;
       }
     } catch (const BadRecord& bad) {
+      skipped.flush();
       job.ok = false;
       job.errorLine = r.line;
       job.errorKeyword = r.keyword;
       job.error = bad.what;
       return job;
     }
+    // A record of no fields ("hatasfok" with no lines) ends on its own line.
+    skipped.record(r, std::max(f.lastFieldLine(), r.line));
     job.records.push_back(std::move(r));
   }
+  skipped.flush();
   return job;
 }
 

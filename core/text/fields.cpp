@@ -100,15 +100,23 @@ std::string FieldReader::readLine() {
 }
 
 int FieldReader::lineNumber() const {
-  const auto upto = data_.substr(0, std::min(pos_, data_.size()));
-  int lines = 1;
-  for (std::size_t i = 0; i < upto.size(); ++i) {
-    if (upto[i] == '\n')
-      ++lines;
-    else if (upto[i] == '\r' && (i + 1 >= upto.size() || upto[i + 1] != '\n'))
-      ++lines;
+  const std::size_t to = std::min(pos_, data_.size());
+  // A line end is a LF, or a CR that no LF follows.
+  auto isEnd = [this](std::size_t i) {
+    return data_[i] == '\n' || (data_[i] == '\r' && (i + 1 >= data_.size() || data_[i + 1] != '\n'));
+  };
+  if (to >= linePos_) {
+    for (std::size_t i = linePos_; i < to; ++i)
+      if (isEnd(i)) ++lineEnds_;
+  } else {
+    for (std::size_t i = to; i < linePos_; ++i)
+      if (isEnd(i)) --lineEnds_;
   }
-  return lines;
+  linePos_ = to;
+  // A position between the CR and the LF of a pair is already past that
+  // line's end.
+  const bool insidePair = to > 0 && to < data_.size() && data_[to - 1] == '\r' && data_[to] == '\n';
+  return 1 + lineEnds_ + (insidePair ? 1 : 0);
 }
 
 }  // namespace spk

@@ -23,7 +23,9 @@ class FieldReader {
   std::optional<double> readNumber();
   // Rest of the current line, commas included, without its line end.
   std::string readLine();
-  // 1-based line number of the read position (for messages).
+  // 1-based line number of the read position (for messages). Counted on
+  // from the position of the previous call, so that asking at every field
+  // of a long input stays linear in its length.
   int lineNumber() const;
   // Offset of the read position in the data, and a jump to one: lets a
   // reader take plain lines itself and hand unusual ones back.
@@ -33,6 +35,9 @@ class FieldReader {
  private:
   std::string_view data_;
   std::size_t pos_ = 0;
+  // Line ends wholly before linePos_: a CR LF pair counts once, at its LF.
+  mutable std::size_t linePos_ = 0;
+  mutable int lineEnds_ = 0;
 };
 
 }  // namespace spk

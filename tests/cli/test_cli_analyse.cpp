@@ -135,6 +135,47 @@ TEST_F(CliAnalyse, AJobThatStopsGivesStatusTwoAndTheOthersRun) {
                              ": nincs ilyen fájl\n");
 }
 
+// A spectrum given in the job's place has no job record: refused with
+// status 2 before the folder's result files are emptied.
+TEST_F(CliAnalyse, AFileWithoutJobRecordsIsRefusedBeforeTheResultFiles) {
+  if (!fs::exists(kExamples / "soil.ana")) GTEST_SKIP() << "no example job";
+  const fs::path f = jobFolder("n");
+  ASSERT_EQ(run("--quiet \"" + (f / "soil.ana").string() + "\"").status, 0);
+  const std::string spectrum = (f / "sample_01.mca").string();
+  const CliRun r = run("\"" + spectrum + "\"");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "message: nem ana-fájl: " + spectrum +
+                       ": egyetlen rekord sincs benne (vonal, ter, hatter, ...)\n");
+  EXPECT_EQ(slurp(f / "fitres.txt"), expectedFitres("soil", f));
+  EXPECT_EQ(slurp(f / "fres_exc.txt"), slurp(kExpected / "soil.fres_exc.txt"));
+}
+
+// Calibration mode 0 in a fresh session keeps the start-up width function
+// (sigma = E keV): every window is refused. The job fails and says why; a
+// "szelesseg" record gives the width and the same job fits its lines.
+TEST_F(CliAnalyse, AJobThatFitsNoLineGivesStatusTwoAndSaysWhy) {
+  if (!fs::exists(kExamples / "soil.ana")) GTEST_SKIP() << "no example job";
+  const fs::path f = jobFolder("w");
+  const std::string head =
+      "a\nb\nc\nvonal, 2, 0, 3641, 609.3, 0.022, 0.455, 1460.8, 0.0098, 0.107\n"
+      "kalabc, 0.72, 27.92, 0\n";
+  std::ofstream(f / "nowidth.ana") << head << "ter, sample_01.mca, 0, 3600, 512.4\n";
+  std::ofstream(f / "width.ana") << head
+                                 << "szelesseg, 0.00046, 0.88\nter, sample_01.mca, 0, 3600, 512.4\n";
+  const std::string without = (f / "nowidth.ana").string();
+  const CliRun r = run("\"" + without + "\"");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("[1/1] sample_01.mca: 0 lines fitted\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("message: az ana-fájl egyetlen vonalat sem illesztett: " + without +
+                       ": nincs megadva szélességfüggvény"),
+            std::string::npos)
+      << r.err;
+
+  const CliRun given = run("\"" + (f / "width.ana").string() + "\"");
+  EXPECT_EQ(given.status, 0) << given.err;
+  EXPECT_EQ(given.err, "[1/1] sample_01.mca: 2 lines fitted\n");
+}
+
 TEST_F(CliAnalyse, TypeSetsTheSpectrumTypeFirst) {
   // An spm count list is read only when the type says so.
   const fs::path f = dir / "t";

@@ -66,12 +66,13 @@ std::vector<std::string> driftLines(const std::string& err) {
   return out;
 }
 
-TEST_F(CliJobGuard, DriftIsSaidOnStderrAndTheStatusStaysZero) {
+TEST_F(CliJobGuard, DriftIsSaidOnStderrAndLeavesTheStatusAlone) {
   struct Case {
     double shift;
     // 0: the job file's calibration without a width function (the job's own
-    // line fit refuses its window and says so; the guard still measures);
-    // 3: every spectrum calibrated again by its lines.
+    // line fit refuses its window and says so, and the job, having fitted no
+    // line, fails; the guard still measures); 3: every spectrum calibrated
+    // again by its lines.
     int mode;
     std::size_t flags;
   };
@@ -79,7 +80,8 @@ TEST_F(CliJobGuard, DriftIsSaidOnStderrAndTheStatusStaysZero) {
     SCOPED_TRACE("shift " + std::to_string(c.shift) + ", mode " + std::to_string(c.mode));
     const fs::path job = makeJob(c.shift, c.mode);
     const CliRun r = run("--quiet \"" + job.string() + "\"");
-    EXPECT_EQ(r.status, 0) << r.err;
+    // The drift flags warn: the status is the job's own.
+    EXPECT_EQ(r.status, c.mode == 0 ? 2 : 0) << r.err;
     const std::vector<std::string> lines = driftLines(r.err);
     EXPECT_EQ(lines.size(), c.flags) << r.err;
     for (const std::string& l : lines) {

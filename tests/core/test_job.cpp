@@ -122,8 +122,40 @@ const std::string kLines2 = "vonal, 2, 0, 4000, 300, 0.05, 0.8, 661.7, 0.02, 0.8
 
 // ---------------------------------------------------------------- files
 
-TEST_F(JobTest, OnlyHeaderLinesWriteTheHeaderRowAndAnEmptyTable) {
-  const JobResult r = run("first\nsecond\nthird\n");
+// A file with no record at all is no job (a spectrum chosen by mistake, a
+// file of notes only): refused before the result files of an earlier job
+// are emptied.
+TEST_F(JobTest, AFileWithoutAnyRecordIsRefusedBeforeTheResultFiles) {
+  const struct Case {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"the three note lines only", "first\nsecond\nthird\n"},
+      {"a spectrum", mcaText(64, 20, {})},
+      {"stray fields only", std::string(kHead) + "12, VONAL, \"x, y\"\nhater2, 3\n"},
+      {"one line without a line end", "\x01\x02binary, 7, ter"},
+  };
+  for (const Case& c : cases) {
+    ui.messages.clear();
+    write("fitres.txt", "earlier\n");
+    write("fres_exc.txt", "earlier table\n");
+    const JobResult r = run(c.text, "x.mca");
+    EXPECT_EQ(r.end, JobResult::End::Failed) << c.what;
+    EXPECT_EQ(r.error, "nem ana-fájl: " + folder +
+                           "x.mca: egyetlen rekord sincs benne (vonal, ter, hatter, ...)")
+        << c.what;
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{r.error}) << c.what;
+    EXPECT_EQ(fitres(), "earlier\n") << c.what;
+    EXPECT_EQ(fresExc(), "earlier table\n") << c.what;
+    EXPECT_EQ(s.form1["Label8"].foreColour, kJobFailedColour) << c.what;
+  }
+}
+
+// A record of its own, even one that changes nothing in the files, makes a
+// job: both files start afresh.
+TEST_F(JobTest, AJobOfOneRecordWritesTheHeaderRowAndAnEmptyTable) {
+  write("fres_exc.txt", "earlier table\n");
+  const JobResult r = run("first\nsecond\nthird\nrajz, 0\n");
   EXPECT_EQ(r.end, JobResult::End::Completed);
   // The first job after start-up counts one line from start-up, plus one.
   EXPECT_EQ(fitres(), " 2 " + kHeaderText + "\n");
@@ -138,7 +170,7 @@ TEST_F(JobTest, HeaderRowCountsTheLinesOfThePreviousJob) {
   for (int i = 1; i <= 7; ++i) seven += ", " + std::to_string(100 * i) + ", 0.1, 0.5";
   run(seven + "\n");
   EXPECT_EQ(s.lineCount, 7);
-  run(kHead);
+  run(std::string(kHead) + "rajz, 0\n");
   EXPECT_EQ(linesOf(fitres()).at(0), " 8 " + kHeaderText);
 }
 
@@ -377,7 +409,11 @@ TEST_F(JobTest, SelfAbsorptionFormScalesTheEfficiencyBySample) {
   EXPECT_NE(rows.at(2).find("%"), std::string::npos);
   // The line-list form stays for the next job, which reads x again.
   const JobResult next = run(std::string(kHead) + "ter, a.mca, 0, 1000, 500, 0\n");
-  EXPECT_EQ(next.end, JobResult::End::Completed) << next.error;
+  ASSERT_EQ(next.spectra.size(), 1u) << next.error;
+  EXPECT_TRUE(next.spectra[0].lines.size() == 2 && next.spectra[0].x == 0);
+  // Its lines have no energy any more, so nothing is fitted: said as a failure.
+  EXPECT_EQ(next.end, JobResult::End::Failed);
+  EXPECT_EQ(next.spectra[0].fittedCount(), 0);
   // The start of a job clears the line tables; the efficiencies without
   // absorption stay, and x = 0 gives them back.
   EXPECT_EQ(s.lineEnergy[1], 0.0f);
@@ -533,7 +569,24 @@ TEST_F(JobTest, BadRecordsStopTheJobNamingFileRecordAndFault) {
       {"hatter, b.mca, zero, 1000", 7, "hatter", "a kalibrációs mód nem szám: \"zero\""},
       {"\n\nvonal, 101, 0, 4000", 9, "vonal", "legfeljebb 100 vonal lehet"},
       {"vonal, 2, 0, 4000, 300, 0.05", 7, "vonal", "a(z) 1. vonal gyakorisága (y) hiányzik", true},
-      {"vonal, 1, 0, 4000, 300, 0, 0.8", 7, "vonal", "a(z) 1. vonal hatásfoka (eff) nem pozitív"},
+      {"vonal, 1, 0, 4000, 300, -0.1, 0.8", 7, "vonal",
+       "a(z) 1. vonal hatásfoka (eff) nem pozitív"},
+      {"vonal, 1, 0, 4000, 300, 1.2, 0.8", 7, "vonal",
+       "a(z) 1. vonal hatásfoka (eff) 1-nél nagyobb: 1.2"},
+      {"vonal, 1, 0, 4000, 300, 1e-44, 0.8", 7, "vonal",
+       "a(z) 1. vonal hatásfoka (eff) nem ábrázolható: 1E-44"},
+      {"vonal2, 1, 0, 4000, 300, 1.5, 0.1, 0.8", 7, "vonal2",
+       "a(z) 1. vonal hatásfoka (eff0) 1-nél nagyobb"},
+      {"hatasfok, 0.1, 2", 7, "hatasfok", "a(z) 2. vonal hatásfoka 1-nél nagyobb: 2"},
+      {"ter, b.mca, 0, 1e-320, 500", 7, "ter", "a mérési idő (t) túl kicsi"},
+      {"ter, b.mca, 0, 1000, 1e-320", 7, "ter", "a minta tömege (m) túl kicsi"},
+      {"ter, b;c.mca, 0, 1000, 500", 7, "ter", "a spektrumfájl neve pontosvesszőt tartalmaz"},
+      // A quote left open would run on to the next quote, lines further.
+      {"ter, \"b.mca, 0, 1000, 500", 7, "ter",
+       "a spektrumfájl neve: az idézőjel nincs lezárva a sorában: \"\"b.mca, 0, 1000, 500\""},
+      {"ter, \"b\nc.mca\", 0, 1000, 500", 7, "ter",
+       "a spektrumfájl neve: az idézőjel nincs lezárva a sorában"},
+      {"ter, b.mca, \"0, 1000, 500", 7, "ter", "a kalibrációs mód: az idézőjel nincs lezárva"},
       {"hatasfok, 0.1", 7, "hatasfok", "a(z) 2. vonal hatásfoka hiányzik", true},
       {"kalabc, 0.5, 1e999, 0", 7, "kalabc", "a bb kalibrációs együttható nem véges szám"},
       {"rajz, 99999", 7, "rajz", "a rajzolási mód (d) túl nagy"},
@@ -555,6 +608,138 @@ TEST_F(JobTest, BadRecordsStopTheJobNamingFileRecordAndFault) {
     EXPECT_EQ(linesOf(fitres()).size(), 4u) << c.text;
     EXPECT_EQ(fitres().find("b.mca"), std::string::npos) << c.text;
     EXPECT_EQ(s.form1["Label8"].foreColour, kJobFailedColour);
+  }
+}
+
+// Fields a record does not take, and words in a keyword's place that are no
+// keyword, are still passed over, but each run of them is said, naming the
+// record (or the line) and the fields.
+TEST_F(JobTest, FieldsPassedOverAreSaid) {
+  presetWidth();
+  writeSamples();
+  const std::string job = folder + "job.ana, ";
+  const struct Case {
+    const char* what;
+    std::string spectra;  // after the line list and the calibration (lines 4 and 5)
+    std::vector<std::string> said;
+    double mass;  // of the one sample evaluated
+  } cases[] = {
+      {"a decimal comma in the time", "ter, a.mca, 0, 1000,5, 500\n",
+       {job + "6. sor, \"ter\" rekord: a rekordnak több mezője van, mint amennyit használ; "
+              "kihagyva: \"500\" (tizedesvessző? a számokban a tizedesjel pont)"},
+       5},
+      {"a note after a record", "ter, a.mca, 0, 1000, 500, minta 1, \"x, y\"\n",
+       {job + "6. sor, \"ter\" rekord: a rekordnak több mezője van, mint amennyit használ; "
+              "kihagyva: \"minta 1\", \"x, y\""},
+       500},
+      {"misspelt keywords", "hater, bg.mca, 0, 2000\nter, a.mca, 0, 1000, 500\ncter, b.mca\n",
+       {job + "6. sor: ismeretlen kulcsszó: \"hater\", kihagyva a sor utána következő mezőivel "
+              "együtt: \"bg.mca\", \"0\", \"2000\"",
+        job + "8. sor: ismeretlen kulcsszó: \"cter\", kihagyva a sor utána következő mezőivel "
+              "együtt: \"b.mca\""},
+       500},
+      {"a quote left open in a keyword's place", "\"ter, b.mca\nter, a.mca, 0, 1000, 500\n",
+       {job + "6. sor: ismeretlen kulcsszó: \"\"ter, b.mca (lezáratlan idézőjel)\", kihagyva"},
+       500},
+      {"empty fields say nothing", "ter, a.mca, 0, 1000, 500, ,\n", {}, 500},
+  };
+  for (const Case& c : cases) {
+    ui.messages.clear();
+    const JobResult r = run(std::string(kHead) + kLines2 + "kalabc, 0.5, 0, 0\n" + c.spectra);
+    ASSERT_EQ(r.end, JobResult::End::Completed) << c.what << ": " << r.error;
+    EXPECT_EQ(ui.texts(), c.said) << c.what;
+    ASSERT_EQ(r.spectra.size(), 1u) << c.what;
+    EXPECT_EQ(r.spectra[0].m, c.mass) << c.what;
+  }
+}
+
+// Efficiencies are checked where a spectrum uses them: a "vonal" record may
+// leave them 0 for a "hatasfok" record to give, and a sample's absorption
+// may take one above 1. An activity too large to be a number stops the job.
+TEST_F(JobTest, EfficienciesAndActivitiesAreCheckedWhereASpectrumUsesThem) {
+  presetWidth();
+  writeSamples();
+  const std::string later = "vonal, 2, 0, 4000, 300, 0, 0.8, 661.7, 0, 0.85\n";
+  const JobResult given = run(std::string(kHead) + later + "hatasfok, 0.05, 0.02\n" +
+                              "kalabc, 0.5, 0, 0\nter, a.mca, 0, 1000, 500\n");
+  ASSERT_EQ(given.end, JobResult::End::Completed) << given.error;
+  EXPECT_EQ(given.spectra.at(0).lines.at(1).efficiency, 0.02f);
+
+  const struct Case {
+    const char* what;
+    std::string text;  // after the three note lines; the spectrum record is on line 6
+    std::string keyword;
+    std::string fault;
+  } cases[] = {
+      {"no hatasfok record", later + "kalabc, 0.5, 0, 0\nter, a.mca, 0, 1000, 500\n", "ter",
+       "a(z) 1. vonal hatásfoka nem 0 és 1 közötti: 0 (egy hatasfok rekord sem adta meg)"},
+      {"absorption above 1", "vonal2, 1, 0, 4000, 300, 0.5, 0.2, 0.8\nkalabc, 0.5, 0, 0\n"
+       "ter, a.mca, 0, 1000, 500, -10\n", "ter", "a(z) 1. vonal hatásfoka nem 0 és 1 közötti"},
+      {"a time and a mass that make the activity infinite",
+       kLines2 + "kalabc, 0.5, 0, 0\nhatter, bg.mca, 0, 1e-300\n", "hatter",
+       "a(z) 1. vonal aktivitása nem ábrázolható"},
+  };
+  for (const Case& c : cases) {
+    ui.messages.clear();
+    const JobResult r = run(std::string(kHead) + c.text);
+    EXPECT_EQ(r.end, JobResult::End::Failed) << c.what;
+    const std::string where =
+        "az ana-fájl leállt: " + folder + "job.ana, 6. sor, \"" + c.keyword + "\" rekord: ";
+    EXPECT_EQ(r.error.rfind(where, 0), 0u) << r.error;
+    EXPECT_NE(r.error.find(c.fault), std::string::npos) << r.error;
+    EXPECT_TRUE(r.spectra.empty()) << c.what;
+    EXPECT_EQ(linesOf(fitres()).size(), 1u) << c.what;  // the header row only
+    EXPECT_EQ(fitres().find("Inf"), std::string::npos) << c.what;
+    EXPECT_EQ(s.form1["Label8"].foreColour, kJobFailedColour) << c.what;
+  }
+}
+
+// A job whose every window was refused or stored nothing did not do its
+// work: it ends as failed and says why, most often that no width function
+// was given (start-up sigma = E keV makes every window far too wide).
+TEST_F(JobTest, AJobThatFitsNoLineFailsAndSaysWhy) {
+  writeSamples();
+  const std::string calibrated = std::string(kHead) + kLines2 + "kalabc, 0.5, 0, 0\n";
+  const struct Case {
+    const char* what;
+    float widthSlope, widthConst;  // in force when the job starts
+    std::string text;
+    std::string why;  // empty: the job completes
+  } cases[] = {
+      {"start-up width", 1.0f, 0.0f, calibrated + "ter, a.mca, 0, 1000, 500\n",
+       "nincs megadva szélességfüggvény (az induló σ = E keV mellett minden illesztési ablak "
+       "túl széles); adja meg \"szelesseg, a, b\" rekorddal (σ = a·E + b keV), vagy "
+       "kalibrálja a spektrumot 1-5. móddal"},
+      {"lines beyond the spectrum", 0.0f, 2.0f,
+       std::string(kHead) + "vonal, 1, 0, 4000, 9000, 0.1, 0.5\nkalabc, 0.5, 0, 0\n"
+       "ter, a.mca, 0, 1000, 500\n",
+       "egyik vonal ablakában sem született eredmény"},
+      {"a width given in the job", 1.0f, 0.0f,
+       calibrated + "szelesseg, 0, 2\nter, a.mca, 0, 1000, 500\n", ""},
+  };
+  for (const Case& c : cases) {
+    ui.messages.clear();
+    s.widthSlope = c.widthSlope;
+    s.widthConst = c.widthConst;
+    const JobResult r = run(c.text);
+    ASSERT_EQ(r.spectra.size(), 1u) << c.what;
+    if (c.why.empty()) {
+      EXPECT_EQ(r.end, JobResult::End::Completed) << c.what << ": " << r.error;
+      EXPECT_EQ(r.spectra[0].fittedCount(), 2) << c.what;
+      EXPECT_EQ(s.form1["Label8"].foreColour, kJobDoneColour) << c.what;
+      continue;
+    }
+    EXPECT_EQ(r.end, JobResult::End::Failed) << c.what;
+    EXPECT_EQ(r.spectra[0].fittedCount(), 0) << c.what;
+    EXPECT_EQ(r.error.rfind("az ana-fájl egyetlen vonalat sem illesztett: " + folder + "job.ana: ", 0),
+              0u)
+        << r.error;
+    EXPECT_NE(r.error.find(c.why), std::string::npos) << r.error;
+    ASSERT_FALSE(ui.messages.empty());
+    EXPECT_EQ(ui.messages.back().text, r.error);
+    EXPECT_EQ(s.form1["Label8"].foreColour, kJobFailedColour) << c.what;
+    // The rows say so as well.
+    EXPECT_NE(fitres().find(" 1 nincs eredmény"), std::string::npos) << c.what;
   }
 }
 

@@ -129,6 +129,26 @@ TEST(FieldReader, ReadLineKeepsCommasAndAcceptsBothLineEnds) {
   EXPECT_EQ(r.readLine(), "");
 }
 
+// The line of a position is counted on from the previous question; jumps
+// back and forth must give what a count from the start gives, with LF, CR LF
+// and lone CR line ends, and positions between the CR and LF of a pair.
+TEST(FieldReader, LineNumbersAfterJumpsInEveryDirection) {
+  const std::string text = "a\r\nb\rc\n\r\n\rd\r\n\ne\r";
+  auto direct = [&text](std::size_t pos) {
+    int lines = 1;
+    for (std::size_t i = 0; i < pos; ++i)
+      if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= pos || text[i + 1] != '\n'))) ++lines;
+    return lines;
+  };
+  const std::size_t order[] = {0, 3, 2, 17, 1, 9, 8, 16, 4, 5, 13, 12, 6, 15, 7, 14, 10, 11, 0, 17};
+  FieldReader r(text);
+  for (std::size_t pos : order) {
+    r.seek(pos);
+    EXPECT_EQ(r.lineNumber(), direct(pos)) << "at " << pos;
+    EXPECT_EQ(r.lineNumber(), direct(pos)) << "again at " << pos;
+  }
+}
+
 TEST(FieldReader, HighBytesAndUnclosedQuoteAreHarmless) {
   FieldReader r("\xe1rv\xedzt\xfbr\xf5,\"open quote, to end\nnext");
   EXPECT_EQ(r.readText(), "\xe1rv\xedzt\xfbr\xf5");

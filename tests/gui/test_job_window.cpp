@@ -1,7 +1,8 @@
 // Analysis jobs from the main window, offscreen: "Ana-File" opens the chooser
-// on "*.ana", confirming a job file runs it and colours its name, a shown fit
-// answered with Cancel ends the job, "anafile" shows its reminder, and
-// "Jelentés mentése…" saves the report of the last job.
+// on "*.ana", confirming a job file runs it and colours its name (red when
+// it fitted no line), a shown fit answered with Cancel ends the job,
+// "anafile" shows its reminder, and "Jelentés mentése…" saves the report of
+// the last job.
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -136,6 +137,28 @@ class TestJobWindow : public QObject {
     QCOMPARE(lineCount(tmp.filePath("fitres.txt")), 1 + 2 * 3);
     QCOMPARE(lineCount(tmp.filePath("fres_exc.txt")), 3);
     QVERIFY(!p.w->chooserDialog()->isVisible());
+  }
+
+  // With the start-up width function every window is refused: the job ends
+  // red, and its last box says why.
+  void aJobThatFitsNoLineEndsRed() {
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    write(tmp.filePath("a.mca"), spectrum());
+    write(tmp.filePath("silent.ana"), job(0));
+    Program p;
+    p.s->widthSlope = 1.0f;
+    p.s->widthConst = 0.0f;
+    QVERIFY(QTest::qWaitForWindowExposed(p.w.get()));
+    BoxAnswerer ok(QMessageBox::Ok);
+    chooseJob(p, tmp.path(), "silent.ana");
+    auto* label = p.w->findChild<QLabel*>("Label8");
+    QCOMPARE(label->palette().color(QPalette::WindowText), QColor(0xFF, 0, 0));
+    QTRY_VERIFY(!ok.texts.isEmpty());
+    QVERIFY2(ok.texts.last().startsWith(
+                 QStringLiteral("az ana-fájl egyetlen vonalat sem illesztett: ")),
+             qPrintable(ok.texts.last()));
+    QVERIFY(ok.texts.last().contains(QStringLiteral("nincs megadva szélességfüggvény")));
   }
 
   void cancelInTheFitQuestionEndsTheJob() {
