@@ -20,12 +20,15 @@ constexpr const char* kUsage =
     "                                        calibrate from known lines, print JSON\n"
     "  analyse JOB... [--type T] [--quiet] [--jobs N]\n"
     "                                        run analysis job files: fitres.txt, fres_exc.txt\n"
+    "  peaks FILE [--type T] [--calib AA,BB,CC] [--width SLOPE,CONST]\n"
+    "      [--lo E1 --hi E2] [--alpha A]    find and fit the peaks, print JSON\n"
     "  convert FILE --to spm|n42|csv OUT [--type T]\n"
     "                                        write the spectrum in another format\n"
     "  --version                             print the version\n"
     "'spektrum-cli COMMAND --help' explains one command.\n"
     "Messages go to stderr as 'message: TEXT'. Exit status: 0 done, 1 usage,\n"
-    "2 file not read, fit window refused, calibration not made or job stopped.\n";
+    "2 file not read, fit window refused, calibration not made, no peak search\n"
+    "possible or job stopped.\n";
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -38,5 +41,6 @@ int main(int argc, char** argv) {
   addConvertCommand(app);
   addCalibrateCommand(app);
   addAnalyseCommand(app);
+  addPeaksCommand(app);
   return run(app, argc, argv, kUsage);
 }
