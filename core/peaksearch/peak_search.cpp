@@ -325,6 +325,9 @@ WidthEstimate estimateWidth(std::span<const std::int32_t> counts, int firstChann
     if (!f.converged || f.redChi2() > 5) continue;
     const MultipletPeak& pk = f.peaks[0];
     if (!(pk.area > 20 * pk.areaUnc) || !(pk.sigma > 0.3) || !(pk.sigmaUnc > 0)) continue;
+    // Two candidates of one peak give it once.
+    if (std::any_of(xs.begin(), xs.end(), [&](double x) { return std::fabs(x - pk.centroid) < pk.sigma; }))
+      continue;
     xs.push_back(pk.centroid);
     s2.push_back(pk.sigma * pk.sigma);
     // A floor of 3 % on the width: a Gaussian is not every peak's exact shape.
@@ -335,12 +338,26 @@ WidthEstimate estimateWidth(std::span<const std::int32_t> counts, int firstChann
     est.why = kSearchNoWidth;
     return est;
   }
+  // A line sigma^2 = a + b ch with b >= 0 (a detector's line width never
+  // shrinks with energy; a falling line comes from broad low-energy peaks,
+  // X-rays among them): fitted, the point furthest off left out while it
+  // lies more than four standard deviations off, fitted again.
   std::vector<bool> use(xs.size(), true);
   double a = 0, b = 0;
   for (;;) {
     if (!lineFit(xs, s2, w, use, a, b)) break;
+    if (b < 0) {
+      double sw = 0, sy = 0;
+      for (std::size_t i = 0; i < xs.size(); ++i)
+        if (use[i]) {
+          sw += w[i];
+          sy += w[i] * s2[i];
+        }
+      a = sy / sw;
+      b = 0;
+    }
     std::size_t worst = xs.size();
-    double worstR = 4;  // a point four standard deviations off the line is not of it
+    double worstR = 4;
     for (std::size_t i = 0; i < xs.size(); ++i) {
       if (!use[i]) continue;
       const double r = std::fabs(s2[i] - (a + b * xs[i])) * std::sqrt(w[i]);
@@ -351,18 +368,6 @@ WidthEstimate estimateWidth(std::span<const std::int32_t> counts, int firstChann
     }
     if (worst == xs.size() || std::count(use.begin(), use.end(), true) <= 2) break;
     use[worst] = false;
-  }
-  const double lowEnd = a + b * y.first, highEnd = a + b * y.last();
-  if (!(lowEnd > 0 && highEnd > 0)) {
-    // The line runs below zero inside the spectrum: one width for all.
-    double sw = 0, sy = 0;
-    for (std::size_t i = 0; i < xs.size(); ++i)
-      if (use[i]) {
-        sw += w[i];
-        sy += w[i] * s2[i];
-      }
-    a = sy / sw;
-    b = 0;
   }
   est.width = WidthFunction::quadrature(a, b);
   est.singlets = static_cast<int>(std::count(use.begin(), use.end(), true));
