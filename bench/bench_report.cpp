@@ -1,8 +1,11 @@
 // The job report of a 100-spectrum job: the job runs once outside the timed
 // loop; timed are building the report's data (limits, budget, the fit
 // pictures drawn by the fit window's code), writing its HTML, and both with
-// the file written beside the job.
+// the file written beside the job; and the page check of --check on reports
+// of 100 and 1200 spectra (the second about the size of the largest report a
+// user met, 272 MB).
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +19,8 @@
 #include "bench/batch_spectra.h"
 #include "core/analysis/job.h"
 #include "core/report/report.h"
+#include "core/report/report_page.h"
+#include "core/session/files.h"
 #include "core/session/session.h"
 
 namespace {
@@ -112,6 +117,58 @@ void BM_WriteReportFile(benchmark::State& state) {
   state.counters["lines_fitted"] = lines;
 }
 BENCHMARK(BM_WriteReportFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Peak resident memory of the process so far, MB.
+double peakRssMb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_maxrss) / 1024;
+}
+
+// What --check does with a report once the job has run again: its head read
+// from the file, then its page compared with the rebuilt page, both in
+// pieces. The report of N spectra repeats the 100 of the job; its file is
+// written in pieces too, so the page is never held whole.
+void BM_CheckReportPage(benchmark::State& state) {
+  const Prepared& p = prepared();
+  if (!usable(state, p)) return;
+  spk::JobReport big = p.report;
+  const auto spectra = static_cast<std::size_t>(state.range(0));
+  while (big.spectra.size() < spectra)
+    big.spectra.push_back(p.report.spectra[big.spectra.size() % p.report.spectra.size()]);
+  const std::string path = (p.root / "big.html").string();
+  std::size_t bytes = 0;
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    const spk::PageSource pieces = spk::reportHtmlPieces(big);
+    for (std::string piece; pieces(piece); piece.clear()) {
+      out << piece;
+      bytes += piece.size();
+    }
+  }
+  const double before = peakRssMb();
+  for (auto _ : state) {
+    spk::PieceReader head, page;
+    if (!head.open(path) || !page.open(path)) {
+      state.SkipWithError("the report cannot be read");
+      return;
+    }
+    const spk::ReportHead h = spk::readReportHead([&](std::string& out) { return head.read(out); });
+    const std::string d = spk::firstPageDifference([&](std::string& out) { return page.read(out); },
+                                                   spk::reportHtmlPieces(big));
+    if (!d.empty() || h.numbers.empty()) {
+      state.SkipWithError("the page is not reproduced");
+      return;
+    }
+    benchmark::DoNotOptimize(h.numbers.data());
+  }
+  state.counters["page_MB"] = static_cast<double>(bytes) / 1e6;
+  state.counters["MB_per_s"] = benchmark::Counter(static_cast<double>(bytes) / 1e6,
+                                                  benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["peak_rss_growth_MB"] = peakRssMb() - before;
+  std::remove(path.c_str());
+}
+BENCHMARK(BM_CheckReportPage)->Arg(100)->Arg(1200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

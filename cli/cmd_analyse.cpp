@@ -19,6 +19,7 @@
 #include "core/io/chooser.h"
 #include "core/report/report.h"
 #include "core/report/report_check.h"
+#include "core/report/report_page.h"
 #include "core/session/files.h"
 #include "core/session/session.h"
 #include "spektrum_version.h"
@@ -45,9 +46,12 @@ constexpr const char* kAnalyseUsage =
     "  second kind for the characteristic limits, in (0, 0.5] (without them\n"
     "  k = 1.645). A job that stops on an error writes no report.\n"
     "  --check runs the job again without writing its result files and compares\n"
-    "  every number and file digest of REPORT.html with the new run: on stdout\n"
+    "  every number and file digest of REPORT.html with the new run, and its page\n"
+    "  word by word with the page the new run gives: on stdout\n"
     "  'reproduced: all N numbers and M files of REPORT.html', or one line\n"
-    "  'differs: KEY: reported V, recomputed W' / 'differs: file NAME: ...' each.\n"
+    "  'differs: KEY: reported V, recomputed W' / 'differs: file NAME: ...' each,\n"
+    "  and 'differs: page: WHERE: reported \"X\", recomputed \"Y\"' for the first\n"
+    "  place where the page differs.\n"
     "  Drift of the natural lines against the first spectrum: 'message:' lines.\n"
     "  Exit status: 0 every job ran to its end (--check: all reproduced), 1 usage,\n"
     "  2 a job stopped on an error, the report could not be written, or (--check)\n"
@@ -176,21 +180,32 @@ bool reportNumber(const ReportNumbers& n, const std::string& key, double& v) {
   return false;
 }
 
+// The report file as a page source; a read error stops it and is kept.
+PageSource pageOf(PieceReader& file) {
+  return [&file](std::string& out) { return file.read(out); };
+}
+
 // --check: the job run again without its result files, its report rebuilt
-// with the report's own alpha and beta, and every number and file compared.
+// with the report's own alpha and beta and the rows that record its making,
+// every number and file compared, then the page a person reads word by word.
+// The report is read in pieces, twice (its head before the run, its page
+// after), so no size of report is too large.
 int checkReport(const AnalyseArgs& a, int typePos) {
   const std::string& path = a.check.text;
-  std::string html, why;
-  if (!readWholeFile(path, html, &why)) {
+  auto notRead = [&path](const std::string& why) {
     printLine("message: a jelentés nem olvasható: " + path + ": " + why + "\n");
     return kExitNotRead;
-  }
-  const ReportNumbers reported = readReportNumbers(html);
-  std::vector<ReportFile> reportedFiles;
-  if (reported.empty() || !readFilesBlock(html, reportedFiles)) {
+  };
+  std::string why;
+  PieceReader file;
+  if (!file.open(path, &why)) return notRead(why);
+  const ReportHead head = readReportHead(pageOf(file));
+  if (file.failed()) return notRead("olvasási hiba");
+  if (head.numbers.empty() || !head.hasFiles) {
     printLine("message: a jelentésben nincsenek ellenőrizhető számok: " + path + "\n");
     return kExitNotRead;
   }
+  const ReportNumbers& reported = head.numbers;
   ReportOptions options;
   reportNumber(reported, "alpha", options.alpha);
   reportNumber(reported, "beta", options.beta);
@@ -201,9 +216,18 @@ int checkReport(const AnalyseArgs& a, int typePos) {
   // gives shows as numbers recomputed as none.
   JobResult result;
   runOneJob(a.jobs[0], typePos, a.quiet, "", &result, false);
-  const std::vector<ReportFile> nowFiles = reportFiles(provenanceOf(a.jobs[0], result));
-  const CheckOutcome o =
-      compareWithReport(reported, buildReport(result, options).numbers(), reportedFiles, nowFiles);
+  const Provenance now = provenanceOf(a.jobs[0], result);
+  JobReport rebuilt = buildReport(result, options);
+  attachProvenance(rebuilt, now);
+  takeStatedRows(rebuilt, head);
+  CheckOutcome o = compareWithReport(reported, rebuilt.numbers(), head.files, reportFiles(now));
+
+  PieceReader again;
+  if (!again.open(path, &why)) return notRead(why);
+  const std::string page = firstPageDifference(pageOf(again), reportHtmlPieces(rebuilt));
+  if (again.failed()) return notRead("olvasási hiba");
+  if (!page.empty()) o.differences.push_back("page: " + page);
+
   std::string out;
   if (o.reproduced()) {
     out = "reproduced: all " + std::to_string(o.numbers) + " numbers and " +

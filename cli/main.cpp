@@ -24,11 +24,15 @@ constexpr const char* kUsage =
     "      [--lo E1 --hi E2] [--alpha A]    find and fit the peaks, print JSON\n"
     "  convert FILE --to spm|n42|csv OUT [--type T]\n"
     "                                        write the spectrum in another format\n"
+    "  efficiency FILE --certificate CERT [--background BG] [--out EFF.json] ...\n"
+    "                                        efficiency curve from a certified source\n"
+    "  activity FILE --efficiency EFF.json [--background BG] [--nuclides A,B] ...\n"
+    "                                        activities of nuclides, print JSON\n"
     "  --version                             print the version\n"
     "'spektrum-cli COMMAND --help' explains one command.\n"
     "Messages go to stderr as 'message: TEXT'. Exit status: 0 done, 1 usage,\n"
-    "2 file not read, fit window refused, calibration not made, no peak search\n"
-    "possible or job stopped.\n";
+    "2 file not read, fit window refused, calibration not made, job stopped,\n"
+    "no efficiency curve made, no activity computed or no peak search possible.\n";
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -41,6 +45,8 @@ int main(int argc, char** argv) {
   addConvertCommand(app);
   addCalibrateCommand(app);
   addAnalyseCommand(app);
+  addEfficiencyCommand(app);
+  addActivityCommand(app);
   addPeaksCommand(app);
   return run(app, argc, argv, kUsage);
 }

@@ -9,6 +9,7 @@
 // (provenance, drift flags) fill their fields of JobReport; the writer shows
 // them when they are not empty.
 #include <array>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -215,6 +216,14 @@ std::string valueWithUncertainty(double value, double uncertainty);
 //   -->
 // holds each at full precision (%.17g).
 std::string reportHtml(const JobReport& report);
+
+// A page given piece by piece: each call appends the next piece to `out`;
+// false, with nothing appended, once the page is complete.
+using PageSource = std::function<bool(std::string& out)>;
+// reportHtml in pieces (the head with the hidden blocks, each section, each
+// spectrum), so that a page of thousands of spectra need not be held whole.
+// The source refers to `report`, which must outlive it.
+PageSource reportHtmlPieces(const JobReport& report);
 
 // reportHtml written whole or not at all (a failed write leaves an older
 // report as it was). False with the reason in why.

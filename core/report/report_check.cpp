@@ -4,7 +4,8 @@
 #include <charconv>
 #include <cmath>
 #include <map>
-#include <sstream>
+
+#include "core/report/report_page.h"
 
 namespace spk {
 
@@ -35,19 +36,6 @@ int hexValue(char c) {
   return -1;
 }
 
-std::string decodeName(const std::string& s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size() && hexValue(s[i + 1]) >= 0 && hexValue(s[i + 2]) >= 0) {
-      out += static_cast<char>(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2]));
-      i += 2;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
-}
-
 ReportFile fileOf(const char* kind, const FileProvenance& f) {
   return ReportFile{kind, f.name, f.read, f.sha256, f.size};
 }
@@ -65,6 +53,19 @@ std::string describe(const ReportFile* f) {
 }
 
 }  // namespace
+
+std::string decodeFileName(const std::string& s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size() && hexValue(s[i + 1]) >= 0 && hexValue(s[i + 2]) >= 0) {
+      out += static_cast<char>(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2]));
+      i += 2;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
 
 std::string fullPrecision(double v) {
   char buf[64];
@@ -89,54 +90,39 @@ std::string filesBlock(const Provenance& p) {
 }
 
 bool readFilesBlock(const std::string& html, std::vector<ReportFile>& out) {
-  out.clear();
-  const std::size_t from = html.find(kFilesOpen);
-  if (from == std::string::npos) return false;
-  const std::size_t begin = from + std::char_traits<char>::length(kFilesOpen);
-  const std::size_t to = html.find("-->", begin);
-  std::istringstream in(html.substr(begin, to == std::string::npos ? std::string::npos : to - begin));
-  for (std::string line; std::getline(in, line);) {
-    // kind, digest and size are single words; the name is the rest.
-    std::size_t a = line.find(' ');
-    std::size_t b = a == std::string::npos ? a : line.find(' ', a + 1);
-    std::size_t c = b == std::string::npos ? b : line.find(' ', b + 1);
-    if (c == std::string::npos) continue;
-    ReportFile f;
-    f.kind = line.substr(0, a);
-    const std::string digest = line.substr(a + 1, b - a - 1), size = line.substr(b + 1, c - b - 1);
-    f.name = decodeName(line.substr(c + 1));
-    f.read = digest != "-";
-    if (f.read) {
-      f.sha256 = digest;
-      const auto r = std::from_chars(size.data(), size.data() + size.size(), f.size);
-      if (r.ec != std::errc{} || r.ptr != size.data() + size.size()) continue;
-    }
-    out.push_back(std::move(f));
-  }
-  return true;
+  ReportHead head = readReportHead(wholePage(html));
+  out = std::move(head.files);
+  return head.hasFiles;
 }
 
 CheckOutcome compareWithReport(const ReportNumbers& reported, const ReportNumbers& recomputed,
                                const std::vector<ReportFile>& reportedFiles,
                                const std::vector<ReportFile>& nowFiles) {
   CheckOutcome o;
-  std::map<std::string, double> now(recomputed.begin(), recomputed.end());
-  std::map<std::string, bool> seen;
+  // A key may come more than once (two nuclides whose names reduce to one
+  // key, "Ra-226" and "Ra 226"): the n-th of a key is compared with the n-th.
+  std::map<std::string, std::vector<double>> now;
+  for (const auto& [key, value] : recomputed) now[key].push_back(value);
+  std::map<std::string, std::size_t> used;
   for (const auto& [key, value] : reported) {
     ++o.numbers;
-    seen[key] = true;
+    const std::size_t n = used[key]++;
     const auto it = now.find(key);
-    if (it == now.end()) {
+    if (it == now.end() || n >= it->second.size()) {
       o.differences.push_back(key + ": reported " + fullPrecision(value) + ", recomputed none");
-    } else if (!agree(value, it->second)) {
+    } else if (!agree(value, it->second[n])) {
       o.differences.push_back(key + ": reported " + fullPrecision(value) + ", recomputed " +
-                              fullPrecision(it->second));
+                              fullPrecision(it->second[n]));
     }
   }
   // A number the run gives now that the report never had is a difference too.
-  for (const auto& [key, value] : recomputed)
-    if (!seen.count(key))
+  std::map<std::string, std::size_t> given;
+  for (const auto& [key, value] : recomputed) {
+    const std::size_t n = given[key]++;
+    const auto it = used.find(key);
+    if (it == used.end() || n >= it->second)
       o.differences.push_back(key + ": reported none, recomputed " + fullPrecision(value));
+  }
 
   // The job file is one, whatever path it was given by this time; the
   // spectra are known by the names the job gives them.

@@ -31,6 +31,9 @@ struct ReportFile {
 std::string filesBlock(const Provenance& p);
 bool readFilesBlock(const std::string& html, std::vector<ReportFile>& out);
 
+// A name of the files block back as the job wrote it.
+std::string decodeFileName(const std::string& s);
+
 // The files of a provenance as the block lists them.
 std::vector<ReportFile> reportFiles(const Provenance& p);
 

@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <sstream>
 #include <system_error>
 
 #include "core/plot/svg.h"
 #include "core/report/report.h"
 #include "core/report/report_check.h"
+#include "core/report/report_page.h"
 #include "core/session/files.h"
 
 namespace spk {
@@ -167,8 +167,10 @@ void provenanceSection(std::string& out, const JobReport& r) {
       out += "<td>–</td><td class=\"name flag\">not readable: " + esc(f.why) + "</td></tr>\n";
   }
   out += "</table>\n<p class=\"note\">spektrum-cli analyse JOB --check REPORT.html runs the job "
-         "again and says whether every number of this report and every file above is "
-         "reproduced.</p>\n";
+         "again and says whether this page is reproduced: every number and word on it, every "
+         "number at full precision and every file digest above. The program, the job file's "
+         "path, the time and the computer above say how the report was made and are taken as "
+         "written.</p>\n";
 }
 
 // One cell of the drift table: the first spectrum's line as the reference,
@@ -467,24 +469,46 @@ void numbersBlock(std::string& out, const JobReport& r) {
 
 }  // namespace
 
+PageSource reportHtmlPieces(const JobReport& r) {
+  // Steps: the head, the five sections before the spectra, each spectrum,
+  // the end of the page.
+  constexpr std::size_t kSections = 5;
+  return [&r, step = std::size_t{0}](std::string& out) mutable {
+    const std::size_t spectra = r.spectra.size();
+    if (step > kSections + spectra) return false;
+    const std::size_t now = step++;
+    if (now == 0) {
+      out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>"
+             "Analysis report: " +
+             esc(r.jobPath) + "</title>\n";
+      out += kStyle;
+      out += "</head>\n<body>\n";
+      numbersBlock(out, r);
+      if (r.hasOrigin) out += filesBlock(r.origin);
+    } else if (now == 1) {
+      headerSection(out, r);
+    } else if (now == 2) {
+      provenanceSection(out, r);
+    } else if (now == 3) {
+      driftSection(out, r);
+    } else if (now == 4) {
+      summarySection(out, r);
+    } else if (now == 5) {
+      buildingSection(out, r);
+    } else if (now <= kSections + spectra) {
+      spectrumSection(out, r.spectra[now - kSections - 1], static_cast<int>(now - kSections));
+    }
+    if (now == kSections + spectra) out += "</body>\n</html>\n";
+    return true;
+  };
+}
+
 std::string reportHtml(const JobReport& r) {
   std::string out;
   out.reserve(4096 + r.spectra.size() * 40000);
-  out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>Analysis "
-         "report: " +
-         esc(r.jobPath) + "</title>\n";
-  out += kStyle;
-  out += "</head>\n<body>\n";
-  numbersBlock(out, r);
-  if (r.hasOrigin) out += filesBlock(r.origin);
-  headerSection(out, r);
-  provenanceSection(out, r);
-  driftSection(out, r);
-  summarySection(out, r);
-  buildingSection(out, r);
-  int i = 0;
-  for (const ReportSpectrum& s : r.spectra) spectrumSection(out, s, ++i);
-  out += "</body>\n</html>\n";
+  const PageSource pieces = reportHtmlPieces(r);
+  while (pieces(out)) {
+  }
   return out;
 }
 
@@ -493,24 +517,7 @@ bool writeReport(const std::string& path, const JobReport& report, std::string* 
 }
 
 std::vector<std::pair<std::string, double>> readReportNumbers(const std::string& html) {
-  std::vector<std::pair<std::string, double>> out;
-  const std::string open = "<!-- spektrum-numbers\n";
-  const std::size_t from = html.find(open);
-  if (from == std::string::npos) return out;
-  const std::size_t to = html.find("-->", from);
-  std::istringstream in(html.substr(from + open.size(), to == std::string::npos ? std::string::npos
-                                                                                 : to - from - open.size()));
-  std::string line;
-  while (std::getline(in, line)) {
-    const std::size_t eq = line.find(" = ");
-    if (eq == std::string::npos) continue;
-    const std::string value = line.substr(eq + 3);
-    double v = 0;
-    const auto got = std::from_chars(value.data(), value.data() + value.size(), v);
-    if (got.ec != std::errc{}) continue;
-    out.emplace_back(line.substr(0, eq), v);
-  }
-  return out;
+  return readReportHead(wholePage(html)).numbers;
 }
 
 }  // namespace spk

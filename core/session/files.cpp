@@ -142,4 +142,29 @@ bool replaceFile(const std::string& path, std::string_view text, std::string* wh
   return ok;
 }
 
+PieceReader::~PieceReader() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool PieceReader::open(const std::string& path, std::string* why) {
+  if (fd_ >= 0) ::close(fd_);
+  failed_ = false;
+  struct stat st {};
+  fd_ = openRegular(path, O_RDONLY, st, why);
+  return fd_ >= 0;
+}
+
+bool PieceReader::read(std::string& out, std::size_t most) {
+  if (fd_ < 0 || failed_ || most == 0) return false;
+  const std::size_t before = out.size();
+  out.resize(before + most);
+  while (true) {
+    const ssize_t r = ::read(fd_, out.data() + before, most);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) failed_ = true;
+    out.resize(before + (r > 0 ? static_cast<std::size_t>(r) : 0));
+    return r > 0;
+  }
+}
+
 }  // namespace spk

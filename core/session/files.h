@@ -3,6 +3,7 @@
 // world: spectra, and every later reader of text files goes through here, so
 // each of them refuses what is not a regular file (a folder, a FIFO, a
 // device) without ever blocking on it, and no write leaves a torn file.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -21,5 +22,26 @@ bool appendRecord(const std::string& path, std::string_view record, std::string*
 // Replaces the content of `path` with `text`: written to a new file beside it
 // and renamed over it, so a failed write leaves the previous content intact.
 bool replaceFile(const std::string& path, std::string_view text, std::string* why = nullptr);
+
+// A regular file read piece by piece, for files that need not be held whole
+// (a report of thousands of spectra): the same refusals as readWholeFile,
+// without its size limit.
+class PieceReader {
+ public:
+  PieceReader() = default;
+  PieceReader(const PieceReader&) = delete;
+  PieceReader& operator=(const PieceReader&) = delete;
+  ~PieceReader();
+  // False, with the reason in `why`, when the file cannot be read.
+  bool open(const std::string& path, std::string* why = nullptr);
+  // Appends up to `most` bytes to `out`; false at the end of the file or on a
+  // read error (failed() tells them apart; `why` of open then says which).
+  bool read(std::string& out, std::size_t most = std::size_t{1} << 20);
+  bool failed() const { return failed_; }
+
+ private:
+  int fd_ = -1;
+  bool failed_ = false;
+};
 
 }  // namespace spk

@@ -114,6 +114,32 @@ TEST(ReportCheck, AgreementAndEachKindOfDifference) {
   EXPECT_EQ(bad.differences, want);
 }
 
+// Nuclides named "Ra-226" and "Ra 226" share a key: each occurrence of a key
+// is compared with the same occurrence of the new run's.
+TEST(ReportCheck, RepeatedKeysAreComparedInOrder) {
+  const std::string k = "s1.nuclide.Ra-226.activity";
+  const ReportNumbers twice = {{k, 41.5}, {"s1.index", 0.3}, {k, 38.25}};
+  EXPECT_TRUE(compareWithReport(twice, twice, {}, {}).reproduced());
+
+  struct Case {
+    ReportNumbers now;
+    std::vector<std::string> differences;
+  };
+  const Case cases[] = {
+      {{{k, 38.25}, {"s1.index", 0.3}, {k, 41.5}},
+       {k + ": reported " + fullPrecision(41.5) + ", recomputed " + fullPrecision(38.25),
+        k + ": reported " + fullPrecision(38.25) + ", recomputed " + fullPrecision(41.5)}},
+      {{{k, 41.5}, {"s1.index", 0.3}}, {k + ": reported " + fullPrecision(38.25) + ", recomputed none"}},
+      {{{k, 41.5}, {"s1.index", 0.3}, {k, 38.25}, {k, 7.0}},
+       {k + ": reported none, recomputed " + fullPrecision(7.0)}},
+  };
+  for (const Case& c : cases) {
+    const CheckOutcome o = compareWithReport(twice, c.now, {}, {});
+    EXPECT_EQ(o.numbers, 3);
+    EXPECT_EQ(o.differences, c.differences);
+  }
+}
+
 TEST(ReportCheck, FullPrecisionReadsBackExactly) {
   for (double v : {0.1, 1286.4240000000001, -3.0e-300, 6.02214076e23, 0.0}) {
     const std::string t = fullPrecision(v);

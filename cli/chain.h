@@ -1,0 +1,59 @@
+#pragma once
+// What the `efficiency` and `activity` commands share: reading a spectrum
+// with the calibration it is evaluated with, the number options, the
+// geometry options, and finding or refitting the calibration and width.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/cli.h"
+#include "core/activity/calibration_check.h"
+#include "core/activity/efficiency_file.h"
+#include "core/activity/measured_spectrum.h"
+#include "core/nuclide/measurement_times.h"
+#include "core/session/file_info.h"
+
+namespace spk::cli {
+
+// "a,b,c" into exactly `count` finite numbers.
+bool parseNumbers(const std::string& text, std::size_t count, std::vector<double>& out);
+bool parseNumber(const std::string& text, double& out);
+
+struct LoadedSpectrum {
+  std::string path, name;  // as given, and the file name alone
+  MeasuredSpectrum spectrum;
+  SpectrumFileInfo info;
+  std::string calibrationSource;  // "option", "file" or "recalibrated"
+  std::string widthSource;        // "option", "estimated" or "efficiency file"
+};
+
+// Reads FILE and takes its calibration from `calib` (AA,BB,CC already
+// checked) when given, else from the file when usable. False with the
+// message said (`what` names the spectrum in it).
+bool loadSpectrum(const std::string& file, const Given& type, const std::optional<std::vector<double>>& calib,
+                  const std::string& what, LoadedSpectrum& out);
+
+// --container, --density and --composition together, or none. Empty when
+// sound; else the usage fault.
+std::string geometryOptions(const Given& container, const Given& density, const Given& composition, Geometry& g);
+
+// The energy calibration checked against the strong lines, refitted with
+// --recalibrate: false, with the message said, when the refit fails.
+// energies: the lines to check with.
+bool checkOrRecalibrate(LoadedSpectrum& s, const std::vector<double>& energies, bool refit, const std::string& what);
+
+// The width function: estimated from the lines when not given; false with
+// the message when it cannot be.
+bool estimateWidthOf(LoadedSpectrum& s, const std::vector<double>& energies);
+
+// A message on stderr in the program's form.
+void say(const std::string& text);
+
+// The reader of the command line's --measured-zone, --start and --live.
+std::string timeOptions(const Given& zone, const Given& start, const Given& live, TimeOptions& t);
+
+// A JSON number, or null for nothing.
+std::string jsonNumber(double v);
+std::string jsonNumber(const std::optional<double>& v);
+
+}  // namespace spk::cli

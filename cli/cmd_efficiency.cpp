@@ -1,0 +1,230 @@
+// spektrum-cli efficiency: an efficiency curve from the spectrum of a
+// certified source, written as the efficiency file (JSON).
+#include <CLI/CLI.hpp>
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "cli/chain.h"
+#include "core/activity/efficiency_run.h"
+#include "core/activity/nuclide_lines.h"
+#include "core/nuclide/certificate.h"
+#include "core/session/sha256.h"
+#include "spektrum_version.h"
+
+namespace spk::cli {
+namespace {
+
+constexpr const char* kEfficiencyUsage =
+    "usage: spektrum-cli efficiency FILE --certificate CERT [--background BG] [--type T]\n"
+    "         [--calib AA,BB,CC] [--background-calib AA,BB,CC] [--width SLOPE,CONST]\n"
+    "         [--measured-zone Z] [--start T] [--live S] [--degree N]\n"
+    "         [--container C --density D --composition C] [--recalibrate] [--out EFF.json]\n"
+    "  Fits every line of every nuclide of the certificate CERT in the spectrum FILE\n"
+    "  of the calibration source, subtracts the background spectrum BG's rate at\n"
+    "  each line, and makes an efficiency point of each; the points free of\n"
+    "  coincidence summing and interference make the curve\n"
+    "  ln eff = sum a_i (ln(E/E0))^i, i = 0..N (N <= 5 chosen by the data unless\n"
+    "  --degree gives it). The efficiency file (JSON) goes to EFF.json, else stdout.\n"
+    "  --calib / --background-calib set the spectra's energy calibrations\n"
+    "  (E = BB + AA*ch + CC*ch^2), else the files' own; --width sets sigma(E) =\n"
+    "  SLOPE*E + CONST keV, else it is estimated from the strong lines.\n"
+    "  --recalibrate refits the energy calibrations from the lines found.\n"
+    "  Times without a zone are read in --measured-zone (+HH:MM), else in the\n"
+    "  computer's zone; --start and --live stand for a file's missing times.\n"
+    "  --container pillbox:D,H or marinelli:D,H,d,h (cm), --density g/cm3 and\n"
+    "  --composition EL:MASS%,... record the geometry in the file.\n"
+    "  Exit status: 0 done, 1 usage, 2 no curve made (the reason on stderr).\n";
+
+int usageError(const std::string& why) { return cli::usageError("efficiency", kEfficiencyUsage, why); }
+
+struct EfficiencyArgs {
+  std::string file;
+  Given certificate, background, type, calib, backgroundCalib, width, zone, start, live, degree, container,
+      density, composition, out;
+  bool recalibrate = false;
+};
+
+std::string digestOf(const std::string& path) {
+  FileDigest d;
+  return digestFile(path, d) ? d.sha256 : std::string();
+}
+
+// The energies of the certificate's lines: what the width and the
+// calibration are checked with.
+std::vector<double> certificateEnergies(const Certificate& cert, const NuclideLibrary& lib, double minPercent) {
+  std::vector<double> e;
+  for (const CertifiedActivity& a : cert.activities)
+    if (const Nuclide* n = lib.find(a.nuclide))
+      for (const EmissionLine& l : n->lines)
+        if (l.percent >= minPercent) e.push_back(l.energyKeV);
+  return e;
+}
+
+int runEfficiency(const EfficiencyArgs& a) {
+  if (a.file.empty()) return usageError("no spectrum file given");
+  if (!a.certificate || a.certificate.text.empty()) return usageError("--certificate CERT is required");
+  std::optional<std::vector<double>> calib, bgCalib;
+  std::vector<double> v;
+  if (a.calib) {
+    if (!parseNumbers(a.calib.text, 3, v)) return usageError("--calib needs three numbers AA,BB,CC");
+    calib = v;
+  }
+  if (a.backgroundCalib) {
+    if (!a.background) return usageError("--background-calib needs --background");
+    if (!parseNumbers(a.backgroundCalib.text, 3, v)) return usageError("--background-calib needs three numbers AA,BB,CC");
+    bgCalib = v;
+  }
+  std::optional<std::vector<double>> width;
+  if (a.width) {
+    if (!parseNumbers(a.width.text, 2, v)) return usageError("--width needs two numbers SLOPE,CONST");
+    width = v;
+  }
+  std::optional<int> degree;
+  if (a.degree) {
+    int d = -1;
+    const char* end = a.degree.text.data() + a.degree.text.size();
+    const auto r = std::from_chars(a.degree.text.data(), end, d);
+    if (r.ec != std::errc{} || r.ptr != end || d < 0 || d > 5) return usageError("--degree must be a whole number 0..5");
+    degree = d;
+  }
+  Geometry geometry;
+  if (std::string why = geometryOptions(a.container, a.density, a.composition, geometry); !why.empty())
+    return usageError(why);
+  TimeOptions topt;
+  if (std::string why = timeOptions(a.zone, a.start, a.live, topt); !why.empty()) return usageError(why);
+  if (a.out && a.out.text.empty()) return usageError("--out needs a file name");
+  std::string type;
+  if (!spectrumType(a.type, a.file, type)) return usageError("--type must be mca, spm or xds");
+
+  const NuclideLibrary& lib = builtinNuclideLibrary();
+  const CertificateOutcome cert = readCertificateFile(a.certificate.text, lib);
+  if (!cert.ok) {
+    say(a.certificate.text + ": " + cert.why);
+    return kExitNotRead;
+  }
+  LoadedSpectrum src;
+  if (!loadSpectrum(a.file, a.type, calib, "spektrum", src)) return kExitNotRead;
+  const MeasurementTimesOutcome times = measurementTimes(src.info, topt);
+  if (!times.ok) {
+    say(src.name + ": " + times.why);
+    return kExitNotRead;
+  }
+  if (width) {
+    src.spectrum.cal.widthSlope = static_cast<float>((*width)[0]);
+    src.spectrum.cal.widthConst = static_cast<float>((*width)[1]);
+    src.widthSource = "option";
+  }
+  src.spectrum.liveTime = times.times.liveTime;
+  const std::vector<double> strong = certificateEnergies(cert.certificate, lib, 5);
+  if (!checkOrRecalibrate(src, strong, a.recalibrate, src.name)) return kExitNotRead;
+  if (!width && !estimateWidthOf(src, certificateEnergies(cert.certificate, lib, 0))) return kExitNotRead;
+
+  EfficiencyRunInput in;
+  in.library = &lib;
+  in.certificate = cert.certificate;
+  in.source = src.spectrum;
+  in.times = times.times;
+  in.degree = degree;
+  LoadedSpectrum bg;
+  if (a.background) {
+    if (!loadSpectrum(a.background.text, a.type, bgCalib, "háttérspektrum", bg)) return kExitNotRead;
+    if (!bg.info.liveTime || !(*bg.info.liveTime > 0)) {
+      say(bg.name + ": a háttérspektrumban nincs élő idő");
+      return kExitNotRead;
+    }
+    // The same detector: the source's width function holds for it.
+    bg.spectrum.cal.widthSlope = src.spectrum.cal.widthSlope;
+    bg.spectrum.cal.widthConst = src.spectrum.cal.widthConst;
+    bg.spectrum.liveTime = *bg.info.liveTime;
+    if (!checkOrRecalibrate(bg, strongLineEnergies(lib, 10), a.recalibrate, bg.name)) return kExitNotRead;
+    in.background = bg.spectrum;
+  }
+  const EfficiencyRun run = runEfficiency(in);
+  for (const std::string& m : run.messages) say(m);
+  if (!run.ok) {
+    say("nem készült hatásfokgörbe: " + run.why);
+    return kExitNotRead;
+  }
+
+  EfficiencyFile f;
+  f.program = "spektrum " SPEKTRUM_VERSION;
+  f.e0 = run.curve.e0;
+  f.coefficients = run.curve.a;
+  f.covariance = run.curve.cov;
+  f.chiSquare = run.curve.chiSquare;
+  f.dof = run.curve.dof;
+  f.energyMin = run.energyMin;
+  f.energyMax = run.energyMax;
+  for (const EfficiencyPointRecord& p : run.points) {
+    EfficiencyFilePoint q;
+    q.nuclide = p.nuclide;
+    q.energy = p.energyKeV;
+    if (p.measured) {
+      q.efficiency = p.efficiency;
+      q.efficiencyUnc = p.efficiencyUnc;
+    }
+    q.used = p.used;
+    q.reason = p.reason;
+    q.residual = p.residual;
+    f.points.push_back(q);
+  }
+  f.geometry = geometry;
+  f.spectrum = src.name;
+  f.spectrumSha256 = digestOf(src.path);
+  f.certificate = std::filesystem::path(a.certificate.text).filename().string();
+  f.certificateSha256 = digestOf(a.certificate.text);
+  if (a.background) {
+    f.background = bg.name;
+    f.backgroundSha256 = digestOf(bg.path);
+  }
+  const Moment& ref = cert.certificate.reference;
+  f.referenceTime = isoText(ref.utc, ref.offsetMinutes);
+  f.startTime = isoText(times.times.start.utc, times.times.start.offsetMinutes);
+  f.zoneNote = zoneNote(times.times.start);
+  f.liveTime = times.times.liveTime;
+  f.realTime = times.times.realTime;
+  f.calibAa = src.spectrum.cal.aa;
+  f.calibBb = src.spectrum.cal.bb;
+  f.calibCc = src.spectrum.cal.cc;
+  f.calibrationSource = src.calibrationSource;
+  f.widthSlope = src.spectrum.cal.widthSlope;
+  f.widthConst = src.spectrum.cal.widthConst;
+  f.widthSource = src.widthSource;
+  const std::string json = efficiencyFileJson(f);
+  if (a.out) {
+    if (!writeWholeFile(a.out.text, json)) {
+      say("a hatásfokfájl nem írható: " + a.out.text);
+      return kExitNotRead;
+    }
+  } else {
+    std::fputs(json.c_str(), stdout);
+  }
+  return kExitOk;
+}
+
+}  // namespace
+
+void addEfficiencyCommand(CLI::App& app) {
+  auto a = std::make_shared<EfficiencyArgs>();
+  CLI::App* command = addCommand(app, "efficiency", kEfficiencyUsage, [a] { return runEfficiency(*a); });
+  addFile(command, a->file);
+  addValue(command, "--certificate", a->certificate);
+  addValue(command, "--background", a->background);
+  addValue(command, "--type", a->type);
+  addValue(command, "--calib", a->calib);
+  addValue(command, "--background-calib", a->backgroundCalib);
+  addValue(command, "--width", a->width);
+  addValue(command, "--measured-zone", a->zone);
+  addValue(command, "--start", a->start);
+  addValue(command, "--live", a->live);
+  addValue(command, "--degree", a->degree);
+  addValue(command, "--container", a->container);
+  addValue(command, "--density", a->density);
+  addValue(command, "--composition", a->composition);
+  addValue(command, "--out", a->out);
+  command->add_flag("--recalibrate", a->recalibrate);
+}
+
+}  // namespace spk::cli

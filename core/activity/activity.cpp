@@ -1,0 +1,285 @@
+#include "core/activity/activity.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "core/activity/nuclide_lines.h"
+#include "core/activity/small_matrix.h"
+#include "core/nuclide/decay.h"
+#include "core/text/format.h"
+
+namespace spk {
+
+CorrelatedMean correlatedMean(const std::vector<double>& values, const std::vector<double>& independentVar,
+                              const std::vector<std::vector<double>>& relativeCov) {
+  CorrelatedMean m;
+  const std::size_t n = values.size();
+  if (n == 0) return m;
+  // Start from the mean weighted by the independent variances alone.
+  double sw = 0, swy = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double w = 1 / std::max(independentVar[i], 1e-300);
+    sw += w;
+    swy += w * values[i];
+  }
+  double mean = swy / sw;
+  for (int pass = 0; pass < 4; ++pass) {
+    Matrix v(n, std::vector<double>(n, 0));
+    for (std::size_t i = 0; i < n; ++i)
+      for (std::size_t j = 0; j < n; ++j)
+        v[i][j] = mean * mean * relativeCov[i][j] + (i == j ? independentVar[i] : 0);
+    const auto inv = invertMatrix(v);
+    if (!inv) return m;
+    double total = 0;
+    std::vector<double> row(n, 0);  // V^-1 1
+    for (std::size_t i = 0; i < n; ++i) {
+      for (std::size_t j = 0; j < n; ++j) row[i] += (*inv)[i][j];
+      total += row[i];
+    }
+    if (!(total > 0)) return m;
+    m.weights.assign(n, 0);
+    double next = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      m.weights[i] = row[i] / total;
+      next += m.weights[i] * values[i];
+    }
+    m.variance = 1 / total;
+    m.chiSquare = 0;
+    for (std::size_t i = 0; i < n; ++i)
+      for (std::size_t j = 0; j < n; ++j) m.chiSquare += (values[i] - next) * (*inv)[i][j] * (values[j] - next);
+    const bool settled = std::fabs(next - mean) <= 1e-12 * std::fabs(next);
+    mean = next;
+    if (settled) break;
+  }
+  m.mean = mean;
+  m.ok = std::isfinite(m.mean) && std::isfinite(m.variance);
+  return m;
+}
+
+namespace {
+
+double sq(double v) { return v * v; }
+
+std::string threeDigits(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.3g", v);
+  return buf;
+}
+
+struct LineWork {
+  ActivityLine line;
+  bool interfered = false;
+  bool candidate = false;  // measurable: has an estimate
+  double w = 0;            // 1 / (eps P F m)
+  double countVar = 0;     // u^2 of the line's activity from the counts
+  UncertaintyFunction f;   // of the counts, in activity units
+};
+
+NuclideActivity evaluateNuclide(const Nuclide& nuc, const ActivityRunInput& in, const Moment& reference,
+                                const std::vector<std::string>& evaluated, std::vector<std::string>& messages) {
+  NuclideActivity out;
+  out.nuclide = nuc.name;
+  const double elapsed = in.times.start.utc - reference.utc;
+  // Twenty half-lives multiply the result by a million: a short-lived
+  // nuclide (a daughter that lives on its parent) cannot be carried back so
+  // far as if it were alone.
+  if (std::fabs(elapsed) > kMaxHalfLivesCorrected * nuc.halfLife) {
+    out.why = "a referenciaidő és a mérés kezdete között " + threeDigits(std::fabs(elapsed) / nuc.halfLife) +
+              " felezési idő telt el (több mint " + std::to_string(kMaxHalfLivesCorrected) +
+              "); az aktivitás nem vetíthető a referenciaidőre";
+    return out;
+  }
+  const DecayCorrection decay = decayCorrection(nuc.halfLife, nuc.halfLifeUnc, elapsed, in.times.realTime);
+  if (!decay.ok) {
+    out.why = decay.why;
+    return out;
+  }
+  const double mass = in.massKg.value_or(1.0);
+  const double commonRel2 = sq(decay.combinedUnc / decay.combined);
+  const std::vector<double> others = libraryLineEnergies(*in.library);
+  const int channels = static_cast<int>(in.sample.counts.size()) - 1;
+  std::vector<LineWork> work;
+  for (const PeakLine& pl : peakLinesOf(nuc, in.sample.cal)) {
+    const double c = in.sample.cal.channelOf(pl.energyKeV);
+    if (!(c >= 1 && c <= channels)) continue;
+    LineWork lw;
+    ActivityLine& l = lw.line;
+    l.energyKeV = pl.energyKeV;
+    l.yield = pl.emission;
+    l.yieldUnc = pl.emissionUnc;
+    std::vector<std::string> near;
+    for (const std::string& x : pl.near)
+      if (std::find(evaluated.begin(), evaluated.end(), x) != evaluated.end() || evaluated.empty()) near.push_back(x);
+    const bool inRange = pl.energyKeV >= in.energyMin && pl.energyKeV <= in.energyMax;
+    const LinePeak peak = fitLinePeak(in.sample.view(), in.sample.cal, pl.energyKeV, others);
+    if (!inRange) {
+      l.reason = "a hatásfokgörbe tartományán (" + generalFormat(in.energyMin) + "–" + generalFormat(in.energyMax) +
+                 " keV) kívül";
+    } else if (!peak.ok) {
+      l.reason = peak.why;
+    }
+    if (peak.ok) {
+      l.area = peak.area;
+      l.areaUnc = peak.areaUnc;
+      l.peakFound = peak.found;
+    }
+    if (!inRange || !peak.ok) {
+      work.push_back(lw);
+      continue;
+    }
+    double cont = peak.continuum;
+    if (in.background) {
+      const BackgroundRate bg = backgroundRateAt(*in.background, pl.energyKeV, others);
+      if (!bg.ok) {
+        l.reason = bg.why;
+        work.push_back(lw);
+        continue;
+      }
+      l.backgroundRate = bg.rate;
+      l.backgroundRateUnc = bg.rateUnc;
+    }
+    const double eps = in.curve.efficiency(pl.energyKeV);
+    const double lnU = in.curve.lnEfficiencyUnc(pl.energyKeV);
+    l.efficiency = eps;
+    l.efficiencyUnc = eps * lnU;
+    const double t = in.times.liveTime;
+    lw.w = 1 / (eps * pl.emission * decay.combined * mass);
+    const double rate = peak.area / t - l.backgroundRate;
+    l.activity = lw.w * rate;
+    lw.countVar = sq(lw.w) * (sq(peak.areaUnc / t) + sq(l.backgroundRateUnc));
+    const double rel2 = sq(lnU) + sq(pl.emissionUnc / pl.emission) + commonRel2;
+    l.activityUnc = std::sqrt(lw.countVar + sq(*l.activity) * rel2);
+    NetRateInput nr;
+    nr.grossCounts = peak.area + cont;
+    nr.liveTime = t;
+    nr.subtractedCounts = cont;
+    nr.subtractedVar = cont;
+    nr.rate0 = l.backgroundRate;
+    nr.rate0Var = sq(l.backgroundRateUnc);
+    nr.w = lw.w;
+    lw.f = uncertaintyFunctionOf(nr);
+    lw.candidate = true;
+    lw.interfered = !near.empty();
+    if (lw.interfered) l.reason = interferenceReason(near);
+    else if (pl.cascade) l.reason = kCascadeReason;
+    if (!peak.found) l.reason += std::string(l.reason.empty() ? "" : "; ") + "nincs csúcs, rögzített alakú illesztés";
+    if (rate < 0)
+      messages.push_back(nuc.name + ": a(z) " + generalFormat(pl.energyKeV) +
+                         " keV vonal háttérrel csökkentett beütésszám-sebessége negatív");
+    work.push_back(lw);
+  }
+  // Lines free of interference; only when there are none, the interfered ones
+  // (their reason says so).
+  bool anyClean = false;
+  for (const LineWork& lw : work) anyClean = anyClean || (lw.candidate && !lw.interfered);
+  std::vector<LineWork*> use;
+  for (LineWork& lw : work)
+    if (lw.candidate && (!lw.interfered || !anyClean)) {
+      lw.line.used = true;
+      use.push_back(&lw);
+    }
+  for (const LineWork& lw : work) out.lines.push_back(lw.line);
+  if (use.empty()) {
+    out.why = work.empty() ? "egyik vonala sem esik a spektrum energiatartományába"
+                           : "nincs a hatásfokgörbe tartományában kiértékelhető vonala";
+    return out;
+  }
+  const std::size_t n = use.size();
+  std::vector<double> values(n), indep(n);
+  std::vector<std::vector<double>> rel(n, std::vector<double>(n, 0));
+  // The curve's covariance between the lines' ln eps.
+  std::vector<std::vector<double>> g(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double x = std::log(use[i]->line.energyKeV / in.curve.e0);
+    double xi = 1;
+    for (std::size_t k = 0; k < in.curve.a.size(); ++k, xi *= x) g[i].push_back(xi);
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    values[i] = *use[i]->line.activity;
+    indep[i] = use[i]->countVar;
+    for (std::size_t j = 0; j < n; ++j) {
+      double c = 0;
+      for (std::size_t a = 0; a < g[i].size(); ++a)
+        for (std::size_t b = 0; b < g[j].size(); ++b) c += g[i][a] * in.curve.cov[a][b] * g[j][b];
+      rel[i][j] = c + (i == j ? sq(use[i]->line.yieldUnc / use[i]->line.yield) : 0);
+    }
+  }
+  const CorrelatedMean m = correlatedMean(values, indep, rel);
+  if (!m.ok) {
+    out.why = "a vonalak kovarianciamátrixa nem invertálható";
+    return out;
+  }
+  out.evaluated = true;
+  out.activity = m.mean;
+  double var = m.variance + sq(m.mean) * commonRel2;
+  if (n >= 2) {
+    out.consistency = m.chiSquare / static_cast<double>(n - 1);
+    if (*out.consistency > 1) var *= *out.consistency;
+    // chi^2/nu scatters with a standard deviation of sqrt(2/nu).
+    if (*out.consistency > 1 + 3 * std::sqrt(2.0 / static_cast<double>(n - 1)))
+      messages.push_back(nuc.name + ": a vonalak aktivitásai nem egyeznek (χ²/ν = " +
+                         threeDigits(*out.consistency) + ")");
+  }
+  out.activityUnc = std::sqrt(var);
+  UncertaintyFunction f;
+  double wcw = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    f.a0 += sq(m.weights[i]) * use[i]->f.a0;
+    f.a1 += sq(m.weights[i]) * use[i]->f.a1;
+    for (std::size_t j = 0; j < n; ++j) wcw += m.weights[i] * rel[i][j] * m.weights[j];
+  }
+  f.a2 = std::max(0.0, wcw) + commonRel2;
+  const CharacteristicLimits lim = limitsOf(out.activity, out.activityUnc, f, in.kAlpha, in.kBeta);
+  if (lim.valid) {
+    out.decisionThreshold = lim.decisionThreshold;
+    if (lim.detectionLimitExists) out.detectionLimit = lim.detectionLimit;
+    out.detected = lim.recognised();
+  } else {
+    out.why = lim.why;
+  }
+  return out;
+}
+
+}  // namespace
+
+ActivityRun runActivity(const ActivityRunInput& in) {
+  ActivityRun run;
+  run.reference = in.reference.value_or(in.times.start);
+  const NuclideLibrary& lib = *in.library;
+  std::vector<const Nuclide*> chosen;
+  if (in.nuclides.empty()) {
+    const int channels = static_cast<int>(in.sample.counts.size()) - 1;
+    for (const Nuclide& n : lib.nuclides)
+      for (const EmissionLine& l : n.lines) {
+        const double c = in.sample.cal.channelOf(l.energyKeV);
+        if (l.energyKeV >= in.energyMin && l.energyKeV <= in.energyMax && c >= 1 && c <= channels) {
+          chosen.push_back(&n);
+          break;
+        }
+      }
+  } else {
+    for (const std::string& name : in.nuclides) {
+      const Nuclide* n = lib.find(name);
+      if (!n) {
+        run.why = "ismeretlen nuklid: " + name;
+        return run;
+      }
+      chosen.push_back(n);
+    }
+  }
+  std::vector<std::string> names;
+  if (!in.nuclides.empty())
+    for (const Nuclide* n : chosen) names.push_back(n->name);
+  for (const Nuclide* n : chosen) {
+    NuclideActivity a = evaluateNuclide(*n, in, run.reference, names, run.messages);
+    if (!a.evaluated) run.messages.push_back(n->name + ": " + a.why);
+    run.ok = run.ok || a.evaluated;
+    run.nuclides.push_back(std::move(a));
+  }
+  if (!run.ok) run.why = chosen.empty() ? "nincs nuklid, amelynek vonala a hatásfokgörbe tartományába esik"
+                                        : "egyik nuklid aktivitása sem számolható";
+  return run;
+}
+
+}  // namespace spk

@@ -1,0 +1,150 @@
+#include "core/activity/efficiency_run.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/activity/nuclide_lines.h"
+#include "core/text/format.h"
+
+namespace spk {
+
+EfficiencyCurve fitCurveChoosingDegree(const std::vector<EfficiencyPoint>& points, double e0,
+                                       std::optional<int> degree) {
+  if (degree) return fitEfficiencyCurve(points, *degree, e0);
+  const int n = static_cast<int>(points.size());
+  EfficiencyCurve best = fitEfficiencyCurve(points, std::min(1, std::max(n - 1, 0)), e0);
+  if (!best.ok) return best;
+  for (int d = 2; d <= 5 && n - (d + 1) >= 1; ++d) {
+    const EfficiencyCurve next = fitEfficiencyCurve(points, d, e0);
+    if (!next.ok) break;
+    const double scale = std::max(1.0, next.chiSquare / next.dof);
+    if (!(best.chiSquare - next.chiSquare > 4 * scale)) break;
+    best = next;
+  }
+  return best;
+}
+
+EfficiencyRun runEfficiency(const EfficiencyRunInput& in) {
+  EfficiencyRun run;
+  const NuclideLibrary& lib = *in.library;
+  std::vector<std::string> certified;
+  for (const CertifiedActivity& a : in.certificate.activities) certified.push_back(a.nuclide);
+
+  for (const CertifiedActivity& a : in.certificate.activities) {
+    const Nuclide* nuc = lib.find(a.nuclide);
+    if (!nuc) continue;  // the certificate reader has refused such a file
+    const DecayCorrection decay = sourceDecay(*nuc, in.certificate.reference, in.times);
+    const std::vector<double> others = libraryLineEnergies(lib);
+    bool anyInRange = false;
+    for (const PeakLine& line : peakLinesOf(*nuc, in.source.cal)) {
+      EfficiencyPointRecord rec;
+      rec.nuclide = nuc->name;
+      rec.energyKeV = line.energyKeV;
+      rec.emission = line.emission;
+      rec.emissionUnc = line.emissionUnc;
+      rec.decayFactor = decay.combined;
+      rec.decayFactorUnc = decay.combinedUnc;
+      const double c = in.source.cal.channelOf(line.energyKeV);
+      const int channels = static_cast<int>(in.source.counts.size()) - 1;
+      if (!(c >= 1 && c <= channels)) continue;  // outside the spectrum: no point at all
+      anyInRange = true;
+      if (!decay.ok) {
+        rec.reason = nuc->name + ": " + decay.why;
+        run.points.push_back(rec);
+        continue;
+      }
+      const LinePeak peak = fitLinePeak(in.source.view(), in.source.cal, line.energyKeV, others);
+      if (!peak.ok) {
+        rec.reason = peak.why;
+        run.messages.push_back(nuc->name + ": " + peak.why);
+        run.points.push_back(rec);
+        continue;
+      }
+      rec.area = peak.area;
+      rec.areaUnc = peak.areaUnc;
+      if (in.background) {
+        const BackgroundRate bg = backgroundRateAt(*in.background, line.energyKeV, others);
+        if (!bg.ok) {
+          rec.reason = bg.why;
+          run.points.push_back(rec);
+          continue;
+        }
+        rec.backgroundRate = bg.rate;
+        rec.backgroundRateUnc = bg.rateUnc;
+      }
+      EfficiencyInput ei;
+      ei.energyKeV = line.energyKeV;
+      ei.netCounts = peak.area;
+      ei.netCountsUnc = peak.areaUnc;
+      ei.liveTime = in.times.liveTime;
+      ei.backgroundRate = rec.backgroundRate;
+      ei.backgroundRateUnc = rec.backgroundRateUnc;
+      ei.activity = a.activity;
+      ei.activityRelUnc = a.relUncPercent / 100;
+      ei.decayFactor = decay.combined;
+      ei.decayFactorUnc = decay.combinedUnc;
+      ei.emission = line.emission;
+      ei.emissionUnc = line.emissionUnc;
+      const EfficiencyPoint p = efficiencyPoint(ei);
+      if (!peak.found) {
+        rec.reason = "nincs csúcs a(z) " + generalFormat(line.energyKeV) + " keV vonalnál";
+        run.points.push_back(rec);
+        continue;
+      }
+      if (!p.ok) {
+        rec.reason = p.why;
+        run.points.push_back(rec);
+        continue;
+      }
+      rec.measured = true;
+      rec.efficiency = p.efficiency;
+      rec.efficiencyUnc = p.uncertainty;
+      std::vector<std::string> interfering;
+      for (const std::string& x : line.near)
+        if (std::find(certified.begin(), certified.end(), x) != certified.end()) interfering.push_back(x);
+      if (line.cascade) rec.reason = kCascadeReason;
+      else if (!interfering.empty()) rec.reason = interferenceReason(interfering);
+      else rec.used = true;
+      run.points.push_back(rec);
+    }
+    if (!anyInRange)
+      run.messages.push_back(nuc->name + ": egyik vonala sem esik a spektrum energiatartományába");
+  }
+
+  std::vector<EfficiencyPoint> used;
+  double logSum = 0;
+  for (const EfficiencyPointRecord& r : run.points) {
+    if (!r.used) continue;
+    EfficiencyPoint p;
+    p.ok = true;
+    p.energyKeV = r.energyKeV;
+    p.efficiency = r.efficiency;
+    p.uncertainty = r.efficiencyUnc;
+    used.push_back(p);
+    logSum += std::log(r.energyKeV);
+  }
+  if (used.size() < 2) {
+    run.why = "a hatásfokgörbéhez legalább két használható pont kell (" + std::to_string(used.size()) + " van)";
+    return run;
+  }
+  // E0 at the points' geometric mean keeps the powers of ln(E/E0) small.
+  const double e0 = std::exp(logSum / static_cast<double>(used.size()));
+  run.curve = fitCurveChoosingDegree(used, e0, in.degree);
+  if (!run.curve.ok) {
+    run.why = run.curve.why;
+    return run;
+  }
+  run.energyMin = used.front().energyKeV;
+  run.energyMax = used.front().energyKeV;
+  for (const EfficiencyPoint& p : used) {
+    run.energyMin = std::min(run.energyMin, p.energyKeV);
+    run.energyMax = std::max(run.energyMax, p.energyKeV);
+  }
+  for (EfficiencyPointRecord& r : run.points)
+    if (r.measured && r.efficiencyUnc > 0)
+      r.residual = (std::log(r.efficiency) - run.curve.lnEfficiency(r.energyKeV)) / (r.efficiencyUnc / r.efficiency);
+  run.ok = true;
+  return run;
+}
+
+}  // namespace spk

@@ -1,0 +1,58 @@
+#pragma once
+// From a certified source's spectrum to an efficiency curve: every line of
+// every certificate nuclide inside the spectrum is fitted, its background
+// subtracted, and turned into an efficiency point (core/efficiency); the
+// points free of coincidence summing and interference make the curve.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/activity/measured_spectrum.h"
+#include "core/efficiency/efficiency.h"
+#include "core/nuclide/certificate.h"
+#include "core/nuclide/nuclide_library.h"
+
+namespace spk {
+
+struct EfficiencyRunInput {
+  const NuclideLibrary* library = nullptr;
+  Certificate certificate;
+  MeasuredSpectrum source;
+  MeasurementTimes times;
+  std::optional<MeasuredSpectrum> background;
+  std::optional<int> degree;  // else chosen by the data
+};
+
+struct EfficiencyPointRecord {
+  std::string nuclide;
+  double energyKeV = 0;
+  double emission = 0, emissionUnc = 0;
+  bool measured = false;  // efficiency and efficiencyUnc hold a value
+  double efficiency = 0, efficiencyUnc = 0;
+  double decayFactor = 1, decayFactorUnc = 0;
+  double area = 0, areaUnc = 0;
+  double backgroundRate = 0, backgroundRateUnc = 0;
+  bool used = false;
+  std::string reason;  // empty when used
+  std::optional<double> residual;  // (ln eps - curve) / u(ln eps), when both exist
+};
+
+struct EfficiencyRun {
+  bool ok = false;  // a curve was made
+  std::string why;
+  std::vector<EfficiencyPointRecord> points;  // the certificate's order, lines by energy
+  EfficiencyCurve curve;
+  double energyMin = 0, energyMax = 0;  // of the points used
+  std::vector<std::string> messages;    // what the output should say besides
+};
+
+// Degree from the data: from 1 up, one more while it lowers chi-square by
+// more than four times the larger of 1 and the higher degree's chi2/nu and
+// leaves a degree of freedom; at most 5.
+EfficiencyRun runEfficiency(const EfficiencyRunInput& in);
+
+// The degree rule on its own, for points already made.
+EfficiencyCurve fitCurveChoosingDegree(const std::vector<EfficiencyPoint>& points, double e0,
+                                       std::optional<int> degree);
+
+}  // namespace spk

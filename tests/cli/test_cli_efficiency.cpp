@@ -1,0 +1,175 @@
+// spektrum-cli efficiency and activity: a certified source's spectrum to an
+// efficiency file, and a sample's spectrum to activities, on synthetic
+// spectra written here; the IAEA 2002 test when the shared data is there.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "core/nuclide/time_point.h"
+#include "support/activity_spectra.h"
+#include "support/cli_run.h"
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+namespace {
+
+using spk::test::CliRun;
+using spk::test::SyntheticDetector;
+
+constexpr double kLive = 20000;
+const char* kStartUs = "03/01/2024 10:00:00";
+const char* kReference = "2024-01-01T12:00:00+01:00";
+const std::vector<std::pair<std::string, double>> kSource = {
+    {"Am-241", 4000}, {"Co-57", 3000}, {"Ce-139", 2500}, {"Hg-203", 5000},
+    {"Cs-137", 2000}, {"Mn-54", 2000}, {"Zn-65", 4000}};
+
+double elapsed() {
+  return spk::utcSeconds({2024, 3, 1, 10, 0, 0}, 60) - spk::utcSeconds({2024, 1, 1, 12, 0, 0}, 60);
+}
+
+class CliEfficiency : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("spk_cli_eff_" + std::to_string(::getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir);
+    write("source.spe", spk::test::speText(spk::test::syntheticCounts(d, kSource, kLive, elapsed()), kStartUs, kLive,
+                                           kLive, d, true));
+    write("sample.spe", spk::test::speText(spk::test::syntheticCounts(d, {{"Cs-137", 700}}, kLive, elapsed()),
+                                           kStartUs, kLive, kLive, d, true));
+    write("bg.spe", spk::test::speText(spk::test::syntheticCounts(d, {}, kLive, 0), kStartUs, kLive, kLive, d, true));
+    write("notime.spe", spk::test::speText(spk::test::syntheticCounts(d, kSource, kLive, elapsed()), "", kLive, kLive,
+                                           d, true));
+    std::string cert = std::string("# synthetic source\nreference ") + kReference + "\n";
+    for (const auto& [n, a] : kSource) cert += n + " " + std::to_string(a) + " 1.5\n";
+    write("source.cert", cert);
+    write("one.cert", std::string("reference ") + kReference + "\nCs-137 2000 1.5\n");
+    write("noref.cert", "Cs-137 2000 1.5\n");
+    write("damaged.json", "{\"format\": \"spektrum-efficiency\", \"formatVersion\": 1, \"E0\": ");
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  void write(const std::string& name, const std::string& text) { std::ofstream(dir / name) << text; }
+  std::string at(const std::string& name) const { return "\"" + (dir / name).string() + "\""; }
+  CliRun run(const std::string& args) { return spk::test::runCli(args, dir / "run"); }
+  CliRun makeEfficiency(const std::string& more = "") {
+    return run("efficiency " + at("source.spe") + " --certificate " + at("source.cert") + " --background " +
+               at("bg.spe") + " --measured-zone +01:00 --out " + at("eff.json") + more);
+  }
+  SyntheticDetector d;
+  fs::path dir;
+};
+
+TEST_F(CliEfficiency, CurveFromTheSourceThenActivitiesOfTheSample) {
+  const CliRun e = makeEfficiency(" --container pillbox:6,3.5 --density 1.0 --composition H:11.2,O:88.8");
+  ASSERT_EQ(e.status, 0) << e.err;
+  const Json f = Json::parse(spk::test::slurp(dir / "eff.json"));
+  EXPECT_EQ(f["format"], "spektrum-efficiency");
+  EXPECT_EQ(f["source"]["spectrum"], "source.spe");
+  EXPECT_EQ(f["source"]["spectrumSha256"].get<std::string>().size(), 64u);
+  EXPECT_NE(f["source"]["zone"].get<std::string>().find("--measured-zone"), std::string::npos);
+  EXPECT_EQ(f["calibration"]["source"], "file");
+  EXPECT_EQ(f["geometry"]["container"]["kind"], "pillbox");
+  int used = 0;
+  for (const Json& p : f["points"]) {
+    if (!p["used"].get<bool>()) continue;
+    ++used;
+    const double e = p["energy"], eff = p["efficiency"], u = p["efficiencyUnc"];
+    EXPECT_NEAR(eff, d.efficiency(e), 2 * u) << p["nuclide"] << " " << e;
+  }
+  EXPECT_GE(used, 7);
+
+  const std::string common = " --efficiency " + at("eff.json") + " --background " + at("bg.spe") +
+                             " --measured-zone +01:00 --nuclides Cs-137,Co-57";
+  const CliRun a = run("activity " + at("sample.spe") + common + " --reference-time " + kReference +
+                       " --container pillbox:6,3.5 --density 1.0 --composition H:11.2,O:88.8");
+  ASSERT_EQ(a.status, 0) << a.err;
+  const Json r = Json::parse(a.out);
+  EXPECT_EQ(r["unit"], "Bq");
+  EXPECT_EQ(r["referenceTime"], kReference);
+  ASSERT_EQ(r["nuclides"].size(), 2u);
+  const Json& cs = r["nuclides"][0];
+  EXPECT_EQ(cs["nuclide"], "Cs-137");
+  EXPECT_NEAR(cs["activity"].get<double>(), 700, 2 * cs["activityUnc"].get<double>());
+  EXPECT_TRUE(cs["detected"].get<bool>());
+  EXPECT_TRUE(cs["lines"][0]["used"].get<bool>());
+  const Json& co = r["nuclides"][1];
+  EXPECT_FALSE(co["detected"].get<bool>());
+  EXPECT_GT(co["detectionLimit"].get<double>(), co["decisionThreshold"].get<double>());
+
+  // Without a reference time the activity is the one at the start, lower by
+  // Cs-137's decay over the two months; with a mass it is per kg.
+  const CliRun b = run("activity " + at("sample.spe") + common + " --mass 0.25");
+  ASSERT_EQ(b.status, 0) << b.err;
+  const Json rb = Json::parse(b.out);
+  EXPECT_EQ(rb["unit"], "Bq/kg");
+  const double decay = std::exp(-std::log(2.0) * elapsed() / (30.05 * 365.2422 * 86400));
+  EXPECT_NEAR(rb["nuclides"][0]["activity"].get<double>(), 4 * cs["activity"].get<double>() * decay, 1e-6 * 2800);
+}
+
+TEST_F(CliEfficiency, RefusesWhatCannotBeComputed) {
+  ASSERT_EQ(makeEfficiency().status, 0);
+  struct Case {
+    std::string args;
+    int status;
+    const char* says;
+  } cases[] = {
+      {"efficiency " + at("source.spe"), 1, "--certificate"},
+      {"efficiency " + at("source.spe") + " --certificate " + at("noref.cert"), 2, "message: "},
+      {"efficiency " + at("notime.spe") + " --certificate " + at("source.cert"), 2, "--start"},
+      {"efficiency " + at("source.spe") + " --certificate " + at("one.cert"), 2, "nem készült hatásfokgörbe"},
+      {"efficiency " + at("source.spe") + " --certificate " + at("source.cert") + " --density 1", 1, "together"},
+      {"efficiency " + at("source.spe") + " --certificate " + at("source.cert") + " --degree 7", 1, "--degree"},
+      {"activity " + at("sample.spe") + " --efficiency " + at("damaged.json"), 2, "damaged.json"},
+      {"activity " + at("sample.spe") + " --efficiency " + at("source.cert"), 2, "nem JSON"},
+      {"activity " + at("sample.spe") + " --efficiency " + at("eff.json") + " --nuclides Xx-999", 1, "Xx-999"},
+      {"activity " + at("sample.spe") + " --efficiency " + at("eff.json") + " --alpha 0.7", 1, "--alpha"},
+      {"activity " + at("sample.spe") + " --efficiency " + at("eff.json") +
+           " --container pillbox:6,3.5 --density 1.3 --composition H:11.2,O:88.8",
+       2, "geometriája"},
+      {"activity " + at("notime.spe") + " --efficiency " + at("eff.json"), 2, "--start"},
+  };
+  for (const Case& c : cases) {
+    const CliRun r = run(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args << "\n" << r.err;
+    if (c.status != 0) {
+      EXPECT_EQ(r.out, "") << c.args;
+    }
+  }
+  // The missing start given on the command line stands for the file's.
+  const CliRun given = run("efficiency " + at("notime.spe") + " --certificate " + at("source.cert") +
+                           " --start 2024-03-01T10:00:00 --measured-zone +01:00");
+  EXPECT_EQ(given.status, 0) << given.err;
+  EXPECT_NE(given.out.find("\"coefficients\""), std::string::npos);
+}
+
+// The 2002 IAEA test: the calibration Marinelli gives the curve, the test
+// Marinelli's Cr-51 (free of coincidence summing) must agree with its
+// certificate within two combined standard uncertainties.
+TEST_F(CliEfficiency, IaeaTestMarinelliCr51AgreesWithItsCertificate) {
+  const fs::path data = fs::path(SPEKTRUM_SHARED_DATA).parent_path() / "iaea2002";
+  if (!fs::exists(data / "maricsmall.spe")) GTEST_SKIP() << "no " << data;
+  const auto q = [&](const char* n) { return "\"" + (data / n).string() + "\""; };
+  const std::string geometry =
+      " --container marinelli:11.2,8.69,7.85,6.8 --density 1.15 --composition C:72.1,H:6.0,O:21.9"
+      " --measured-zone +01:00 --background " + q("BGSMALLMARI.spe") +
+      " --background-calib 0.432653447,7.63572504,1.01501e-07";
+  const CliRun e = run("efficiency " + q("maricsmall.spe") + " --certificate " + q("maric.cert") +
+                       " --calib 0.432868308,7.57185653,7.50509e-08 --out " + at("eff.json") + geometry);
+  ASSERT_EQ(e.status, 0) << e.err;
+  const CliRun a = run("activity " + q("maritsmall.spe") + " --efficiency " + at("eff.json") +
+                       " --calib 0.432859831,7.58034677,8.36657e-08 --nuclides Cr-51"
+                       " --reference-time 2002-11-01T12:00:00-05:00" + geometry);
+  ASSERT_EQ(a.status, 0) << a.err;
+  const Json cr = Json::parse(a.out)["nuclides"][0];
+  const double certified = 7903, certUnc = 0.017 * 7903;
+  const double value = cr["activity"], unc = cr["activityUnc"];
+  EXPECT_LT(std::fabs(value - certified), 2 * std::hypot(unc, certUnc)) << value << " ± " << unc;
+}
+
+}  // namespace
