@@ -33,8 +33,8 @@ constexpr const char* kFitUsage =
     "  calibration, in fit mode 1, instead of L..H.\n"
     "  --calib sets energy = BB + AA*ch + CC*ch^2, --width sigma = SLOPE*E + CONST.\n"
     "  --svg writes the fit window's picture of the fit, with its axes, to OUT.svg.\n"
-    "  Exit status: 0 fitted, 1 usage, 2 file not read, window refused or SVG\n"
-    "  not written.\n";
+    "  Exit status: 0 fitted, 1 usage, 2 file not read, window refused, fit not\n"
+    "  converged (the JSON is still printed, its results null) or SVG not written.\n";
 
 int usageError(const std::string& why) { return cli::usageError("fit", kFitUsage, why); }
 
@@ -166,18 +166,25 @@ int runFit(const FitArgs& a) {
   }
 
   const LastFitInfo& f = s.lastFit;
+  // A fit that did not converge stopped somewhere that is no peak: its
+  // parameters are shown as they stood, but nothing derived from them (an
+  // energy, a width in keV, a net area, any uncertainty) is printed as if it
+  // were a result.
+  const bool converged = isConverged(f.status);
+  const float noFloat = std::numeric_limits<float>::quiet_NaN();
+  const auto result = [&](float v) { return floatJson(converged ? v : noFloat); };
   std::string out = "{";
   out += "\"lo\": " + std::to_string(rec.lo);
   out += ", \"hi\": " + std::to_string(rec.hi);
   out += ", \"area\": " + floatJson(rec.par[1]);
   out += ", \"sigma\": " + floatJson(rec.par[2]);
   out += ", \"centroid\": " + floatJson(rec.par[3]);
-  out += ", \"areaErr\": " + floatJson(rec.parErr[1]);
-  out += ", \"sigmaErr\": " + floatJson(rec.parErr[2]);
-  out += ", \"centroidErr\": " + floatJson(rec.parErr[3]);
-  out += ", \"netArea\": " + floatJson(rec.netArea);
-  out += ", \"netAreaErr\": " + floatJson(rec.netAreaErr);
-  out += ", \"sigmaKeV\": " + floatJson(rec.sigmaKeV);
+  out += ", \"areaErr\": " + result(rec.parErr[1]);
+  out += ", \"sigmaErr\": " + result(rec.parErr[2]);
+  out += ", \"centroidErr\": " + result(rec.parErr[3]);
+  out += ", \"netArea\": " + result(rec.netArea);
+  out += ", \"netAreaErr\": " + result(rec.netAreaErr);
+  out += ", \"sigmaKeV\": " + result(rec.sigmaKeV);
   out += ", \"redChi2\": " + doubleJson(f.redChi2);
   out += ", \"status\": " + std::to_string(f.status);
   out += ", \"statusText\": " + jsonString(stopText(s, f.status));
@@ -185,17 +192,26 @@ int runFit(const FitArgs& a) {
   // The calibrated energy of the stored centroid, so a script need not
   // compute it again.
   const double c = rec.par[3];
-  out += ", \"energy\": " + doubleJson(s.energyOf(c));
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  out += ", \"energy\": " + doubleJson(converged ? s.energyOf(c) : nan);
   // Counting-statistics uncertainties beside the fit's own errors (see
   // core/fit/uncertainty.h); null when they cannot be formed.
-  const PeakUncertainty u = peakUncertaintyOf(s, f.lo, f.hi);
-  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const PeakUncertainty u =
+      converged ? peakUncertaintyOf(s, f.lo, f.hi) : PeakUncertainty{};
   out += ", \"areaUnc\": " + doubleJson(u.valid ? u.area : nan);
   out += ", \"sigmaUnc\": " + doubleJson(u.valid ? u.sigma : nan);
   out += ", \"centroidUnc\": " + doubleJson(u.valid ? u.centroid : nan);
   out += ", \"energyUnc\": " + doubleJson(u.valid ? energyUncertainty(s, c, u.centroid) : nan);
+  out += ", \"converged\": " + std::string(converged ? "true" : "false");
   out += "}\n";
   std::fputs(out.c_str(), stdout);
+  if (!converged) {
+    // The JSON says where the fit stopped; the exit status says it gave no result.
+    s.ui().message("az illesztés nem konvergált (" + std::to_string(f.status) + ": " +
+                   stopText(s, f.status) + "), nincs eredmény",
+               Buttons::Ok);
+    return kExitNotRead;
+  }
   return kExitOk;
 }
 

@@ -86,11 +86,6 @@ int scaledBound(float gainFactor, int nominal) {
   return static_cast<int>(v);
 }
 
-std::string lineNotUsableMessage(const std::string& label, const std::string& reason) {
-  return "a(z) \"" + label + "\" vonal nem használható (" + reason +
-         "), a kalibráció nem változott";
-}
-
 void calibrationStart(Session& s) {
   form1::Command2_Click(s);  // "Teljes spektrum"
   s.form1["Line1"].visible = false;
@@ -104,9 +99,17 @@ struct Fitted {
   double position = 0, sigma = 0;
 };
 
-// Fits one line's window with the batch driver. Nothing when the driver
-// refused the window: its position would otherwise be a stale or zero value.
+// Fits one line's window with the batch driver. Nothing when the window lies
+// outside the spectrum, the driver refused it or the fit found no peak there:
+// its position would otherwise be a stale, zero or made-up value.
 std::optional<Fitted> fitLine(Session& s, int lo, int hi, const std::string& label) {
+  const std::string outside = windowOutsideSpectrum(s, lo, hi);
+  if (!outside.empty()) {
+    // Refused as the driver refuses a window it cannot fit, then the line named.
+    s.ui().message(kWindowRefused, Buttons::Ok);
+    s.ui().message(lineNotUsableMessage(label, outside), Buttons::Ok);
+    return std::nullopt;
+  }
   double area = 0, sigma = 0, centroid = 0;
   const int mode = s.displayMode + 2;
   if (!fitgaussAna(s, lo, hi, area, sigma, centroid, label, mode)) {
@@ -115,6 +118,11 @@ std::optional<Fitted> fitLine(Session& s, int lo, int hi, const std::string& lab
   }
   if (!std::isfinite(centroid) || !std::isfinite(sigma)) {
     s.ui().message(lineNotUsableMessage(label, "az illesztés nem adott helyet"), Buttons::Ok);
+    return std::nullopt;
+  }
+  const std::string problem = fittedLineProblem(s, s.lastFit.status, area, sigma, centroid);
+  if (!problem.empty()) {
+    s.ui().message(lineNotUsableMessage(label, problem), Buttons::Ok);
     return std::nullopt;
   }
   return Fitted{centroid, sigma};
@@ -154,6 +162,7 @@ void stepwise(Session& s, const KnownLineCommand& c) {
     // earlier run that the last "O.K." could take for this line's.
     rec.par.fill(std::nanf(""));
     rec.parErr.fill(std::nanf(""));
+    rec.status = 0;
   }
   fitgauss(s, 1);
 }

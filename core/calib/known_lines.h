@@ -9,6 +9,7 @@
 #include <array>
 #include <string>
 
+#include "core/fit/calibration.h"
 #include "core/session/session_fwd.h"
 
 namespace spk {
@@ -63,7 +64,7 @@ void calibrationStart(Session& s);
 
 // Messages of the calibration commands.
 inline constexpr const char* kNotCalibrated = "Nincs kalibrálva";
-std::string lineNotUsableMessage(const std::string& label, const std::string& reason);
+// lineNotUsableMessage, windowOutsideSpectrum and fittedLineProblem: core/fit/calibration.h.
 
 namespace form1 {
 

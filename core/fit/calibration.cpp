@@ -4,7 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "core/session/spectrum_store.h"
+#include "core/fit/minimiser.h"
+#include "core/session/session.h"
 
 namespace spk {
 
@@ -118,6 +119,33 @@ bool applyThreePointRule(Calibration& s, const CalPoint& p1, const CalPoint& p2,
   s.widthSlope = slope;
   s.widthConst = constant;
   return true;
+}
+
+std::string lineNotUsableMessage(const std::string& label, const std::string& reason) {
+  return "a(z) \"" + label + "\" vonal nem használható (" + reason +
+         "), a kalibráció nem változott";
+}
+
+std::string windowOutsideSpectrum(const Session& s, int lo, int hi) {
+  const int last = s.channelCount;
+  if (lo >= 1 && hi <= last && lo <= hi) return {};
+  return "az ablak (" + std::to_string(lo) + "–" + std::to_string(hi) +
+         ". csatorna) nincs a spektrumon belül (1–" + std::to_string(last) + ". csatorna)";
+}
+
+std::string fittedLineProblem(const Session& s, int status, double area, double sigma,
+                              double centroid) {
+  if (!isConverged(status)) {
+    const std::string text = stopText(s, status);
+    return "az illesztés nem konvergált" + (text.empty() ? std::string() : ": " + text);
+  }
+  if (!(area > 0)) return "a csúcs területe nem pozitív";
+  if (!(sigma > 0)) return "a csúcs szélessége nem pozitív";
+  // A broad peak (a scintillator's) may converge a little outside the window
+  // that found it; that is still its line, so the centroid is only required
+  // to be a number.
+  if (!std::isfinite(centroid)) return "az illesztés nem adott helyet";
+  return {};
 }
 
 }  // namespace spk

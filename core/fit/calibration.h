@@ -35,4 +35,22 @@ bool applyTwoPointRule(Calibration& s, const CalPoint& p1, const CalPoint& p2, s
 bool applyThreePointRule(Calibration& s, const CalPoint& p1, const CalPoint& p2, const CalPoint& p3,
                          std::string* why);
 
+// The checks a line passes before a calibration from known lines uses it,
+// shared by the direct commands and the fit inspection window's last "O.K.".
+
+// 'a(z) "LABEL" vonal nem használható (REASON), a kalibráció nem változott'.
+std::string lineNotUsableMessage(const std::string& label, const std::string& reason);
+
+// Why a line's search window lo..hi cannot hold a line of the spectrum shown
+// (it is not wholly inside channels 1..channelCount); empty when it can. A
+// window past the last channel holds only empty channels, and a fit there
+// makes a calibration of nothing.
+std::string windowOutsideSpectrum(const Session& s, int lo, int hi);
+
+// Why a fitted line cannot be used for a calibration; empty when it can. The
+// fit must have converged (status 2 or 4), with a positive area and width and
+// a centroid that is a number.
+std::string fittedLineProblem(const Session& s, int status, double area, double sigma,
+                              double centroid);
+
 }  // namespace spk

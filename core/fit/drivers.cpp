@@ -239,6 +239,7 @@ void fitgauss(Session& s, int widen) {
       rec.parErr[static_cast<std::size_t>(j)] = none;
     }
     rec.netArea = rec.netAreaErr = rec.sigmaKeV = none;
+    rec.status = 0;
     dialog1::showRefused(s, rec.name);
     s.ui().message(kWindowRefused, Buttons::Ok);
     return;
@@ -249,6 +250,7 @@ void fitgauss(Session& s, int widen) {
     rec.par[static_cast<std::size_t>(j)] = static_cast<float>(s.fitPar[j]);
     rec.parErr[static_cast<std::size_t>(j)] = static_cast<float>(s.fitErr[j]);
   }
+  rec.status = o.status;
   rec.netArea = static_cast<float>(o.net.net);
   rec.netAreaErr = static_cast<float>(o.net.err);
   // During a calibration run the keV scale is about to change.

@@ -84,18 +84,26 @@ void drawAxes(Session& s) {
 void setResultLabels(Session& s, const ResultTexts& r) {
   ensureCreated(s);
   FormModel& d = s.dialog1;
-  const double energy = s.energyOf(r.centroid);
+  // A fit that did not converge stopped where there is no peak: its
+  // parameters are shown as they stood, but no energy, uncertainty or net
+  // area is offered as a result, and the status label says it failed.
+  const bool converged = isConverged(r.status);
+  const std::string none = "—";
+  const auto shown = [&](double v, const char* pattern) {
+    return converged ? Format(v, pattern, s.numberMarks) : none;
+  };
   d.setCaption("Label7", "Ter= " + Format(r.area, "########00.0", s.numberMarks));
-  d.setCaption("Label11", "Hiba-ter " + Format(r.areaErr, "########0.00", s.numberMarks));
+  d.setCaption("Label11", "Hiba-ter " + shown(r.areaErr, "########0.00"));
   d.setCaption("Label5", "Sig= " + Format(r.sigma, "###0.000", s.numberMarks) + "#");
   d.setCaption("Label3", "Pos= " + Format(r.centroid, "####0.00", s.numberMarks));
-  d.setCaption("Label12", "Energia= " + Format(energy, "####0.00", s.numberMarks) + " keV");
-  d.setCaption("Label8", stopText(s, r.status));
+  d.setCaption("Label12", "Energia= " + shown(s.energyOf(r.centroid), "####0.00") + " keV");
+  d.setCaption("Label8", converged ? stopText(s, r.status)
+                                   : kFitFailedMark + std::string(": ") + stopText(s, r.status));
   d.setCaption("Label4", r.name);
   d.setCaption("Label9", "chi2= " + Format(r.redChi2, "######0.000", s.numberMarks));
   d.setCaption("Label10", generalFormat(r.iterations));
-  d.setCaption("Label13", "STer= " + Format(r.netArea, "########00.0", s.numberMarks));
-  d.setCaption("Label14", "Ster-h " + Format(r.netAreaErr, "########0.00", s.numberMarks));
+  d.setCaption("Label13", "STer= " + shown(r.netArea, "########00.0"));
+  d.setCaption("Label14", "Ster-h " + shown(r.netAreaErr, "########0.00"));
   d["Command8"].enabled = true;
   s.notify("Dialog1");
 }

@@ -38,6 +38,11 @@ struct ResultTexts {
   double netArea = 0, netAreaErr = 0;
 };
 
+// The status label's mark of a fit that did not converge (stop codes other
+// than 2 and 4), before the stop text; its energy, uncertainties and net area
+// show "—".
+inline constexpr const char* kFitFailedMark = "sikertelen illesztés";
+
 // Writes the result labels (Label3..Label5, Label7..Label14; Label15 is the
 // batch run's business) and tells the view.
 void setResultLabels(Session& s, const ResultTexts& r);

@@ -74,14 +74,17 @@ CalPoint calPointOf(const FitWindowRecord& r) {
 void finishCalibration(Session& s) {
   if (s.peakCalMode != 2 && s.peakCalMode != 3) return;
   // A window the driver refused has no fitted position (the calibration
-  // commands queue their windows unfitted); its line cannot be used.
+  // commands queue their windows unfitted), and a fit that found no peak has
+  // a made-up one; such a line cannot be used.
   for (int k = 1; k <= s.peakCalMode; ++k) {
     const FitWindowRecord& r = s.fitWindows[static_cast<std::size_t>(k)];
-    if (!std::isfinite(r.par[3]) || !std::isfinite(r.par[2])) {
-      s.ui().message("a(z) \"" + r.name +
-                         "\" vonal nem használható (az ablak nem illeszthető), a kalibráció nem "
-                         "változott",
-                     Buttons::Ok);
+    std::string problem;
+    if (!std::isfinite(r.par[3]) || !std::isfinite(r.par[2]))
+      problem = "az ablak nem illeszthető";
+    else
+      problem = fittedLineProblem(s, r.status, r.par[1], r.par[2], r.par[3]);
+    if (!problem.empty()) {
+      s.ui().message(lineNotUsableMessage(r.name, problem), Buttons::Ok);
       return;
     }
   }

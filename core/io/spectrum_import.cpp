@@ -77,6 +77,8 @@ void commit(Session& s, const ParsedSpectrum& p, std::vector<std::string>& notes
   s.channelCount = p.channelCount;
   s.channelCountShort = toInt16(p.channelCount);
   s.fileInfo = describeFile(p, notes);
+  if (s.fileGain.active && s.gainFactor == s.fileGain.set) s.gainFactor = s.fileGain.before;
+  s.fileGain = {};
   switch (p.format) {
     case ParsedSpectrum::Format::Amptek:
       s.fileType = "mca";
@@ -102,10 +104,14 @@ void commit(Session& s, const ParsedSpectrum& p, std::vector<std::string>& notes
     case ParsedSpectrum::Format::Csv:
       // Everything that depends on the type treats these as a count list.
       s.fileType = "spm";
-      if (s.fileInfo.fileCalibration)
-        // The file knows its energy scale: the calibration windows follow it.
-        s.gainFactor = static_cast<float>(gainForCalibration(*s.fileInfo.fileCalibration, p.channelCount));
-      else if (s.gainFactor == 1.0f && p.channelCount > 7500)
+      if (s.fileInfo.fileCalibration) {
+        // The file knows its energy scale: the calibration windows follow it,
+        // for this spectrum only.
+        const float own =
+            static_cast<float>(gainForCalibration(*s.fileInfo.fileCalibration, p.channelCount));
+        s.fileGain = {true, own, s.gainFactor};
+        s.gainFactor = own;
+      } else if (s.gainFactor == 1.0f && p.channelCount > 7500)
         s.gainFactor = 1.6f;
       break;
   }

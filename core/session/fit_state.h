@@ -23,6 +23,7 @@ struct FitWindowRecord {
   std::string name;
   std::int16_t fitMode = 0;
   float energy = 0;  // nominal line energy, keV
+  int status = 0;    // stop code of the window's last fit, 0 when not fitted
 };
 
 // One stored peak result: entries 1..3 area, sigma, centroid; 5..7 their

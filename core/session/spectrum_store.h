@@ -32,6 +32,16 @@ struct SpectrumStore {
   // committed), so a job knows whether the spectrum shown is the one it names.
   std::string spectrumPath;
   float gainFactor = 1.0f;
+  // A gain that a file's own calibration set holds only while that file's
+  // spectrum is shown: the next read starts again from the gain it replaced
+  // (unless something else has set the gain since), so a later file follows
+  // its own type's rule instead of inheriting it.
+  struct FileGain {
+    bool active = false;
+    float set = 1.0f;     // the gain the file's calibration gave
+    float before = 1.0f;  // the gain it replaced
+  };
+  FileGain fileGain;
   int spectrumLoaded = 0;
 
   // Count of a channel; 0 for a channel outside the store (negative, beyond

@@ -71,6 +71,23 @@ TEST(CliCalibrate, ALineThatCannotBeUsedExitsWithItsMessage) {
       << r.err;
 }
 
+// The beach-sand spectrum (4096 channels of 0.72 keV) with the gain its own
+// file calibration gives another reading: the thorium window lies at
+// 6734..7464, beyond the last channel. The line is refused by name, exit
+// status 2, no JSON; it used to fit the empty channels and print a
+// calibration of them.
+TEST(CliCalibrate, AWindowBeyondTheSpectrumIsRefusedByName) {
+  const std::string file = std::string(SPEKTRUM_SHARED_DATA) + "/hmb_beach_hpge.spm";
+  if (!fs::exists(file)) GTEST_SKIP() << "no shared data";
+  const CliRun r = runCli("\"" + file + "\" --method U-Th --gain 1.8708184");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(r.out.empty()) << r.out;
+  EXPECT_NE(r.err.find("message: a(z) \"tórium 2614 keV\" vonal nem használható (az ablak "
+                       "(6734–7464. csatorna) nincs a spektrumon belül"),
+            std::string::npos)
+      << r.err;
+}
+
 TEST(CliCalibrate, UsageErrors) {
   const char* cases[] = {"",
                          "\"" SPEKTRUM_TEST_DATA "/fit_peak.spm\"",

@@ -66,6 +66,7 @@ TEST(CliFit, FitsTheFixturePeakAndPrintsOneJsonObject) {
 
   const int status = static_cast<int>(number(r.out, "status"));
   EXPECT_TRUE(status == 2 || status == 4) << r.out;
+  EXPECT_EQ(rawField(r.out, "converged"), "true");
   EXPECT_EQ(rawField(r.out, "statusText"), status == 2 ? "minden DA<eps" : "chi2 beállt");
   EXPECT_GT(number(r.out, "iterations"), 0);
   // Mode 3 with widening: the window only grows.
@@ -202,6 +203,34 @@ TEST(CliFit, RefusedWindowSaysWhyAndPrintsNoJson) {
     EXPECT_TRUE(r.out.empty()) << r.out;
     EXPECT_NE(r.err.find("message: fitgauss hatarai hibasak"), std::string::npos) << r.err;
   }
+}
+
+// A window of equal counts has no peak: the fit stops without converging.
+// Its JSON keeps every field, says it did not converge, and has null for the
+// energy, the width in keV, the net area and every uncertainty; the exit
+// status is 2 with a message. It used to exit 0 with uncertainties of 0.
+TEST(CliFit, AFitThatDidNotConvergeHasNoResults) {
+  const fs::path dir =
+      fs::temp_directory_path() / ("spk_cli_fit_flat_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::string flat = "64\n";
+  for (int i = 0; i < 64; ++i) flat += "40\n";
+  std::ofstream(dir / "flat.spm") << flat;
+  const CliRun r = runCli("\"" + (dir / "flat.spm").string() + "\" --lo 20 --hi 40 --calib 0.5,10,0");
+  fs::remove_all(dir);
+  EXPECT_EQ(r.status, 2) << r.err;
+  const int status = static_cast<int>(number(r.out, "status"));
+  EXPECT_TRUE(status != 2 && status != 4) << r.out;
+  EXPECT_EQ(rawField(r.out, "converged"), "false");
+  for (const char* key : {"areaErr", "sigmaErr", "centroidErr", "netArea", "netAreaErr", "sigmaKeV",
+                          "energy", "areaUnc", "sigmaUnc", "centroidUnc", "energyUnc"})
+    EXPECT_EQ(rawField(r.out, key), "null") << key << " in " << r.out;
+  for (const char* key : {"lo", "hi", "area", "sigma", "centroid", "redChi2", "iterations"})
+    EXPECT_TRUE(spk::test::jsonField(r.out, key)) << key << " missing in " << r.out;
+  EXPECT_NE(r.err.find("message: az illesztés nem konvergált (" + std::to_string(status) + ": " +
+                       rawField(r.out, "statusText") + "), nincs eredmény\n"),
+            std::string::npos)
+      << r.err;
 }
 
 TEST(CliFit, UnreadableFileExitsTwo) {

@@ -720,8 +720,46 @@ TEST_F(FitDrivers, ResultLabelsUseTheirPatterns) {
 
   t.status = kArithmeticFault;
   dialog1::setResultLabels(s, t);
-  EXPECT_EQ(d.caption("Label8"), stopText(s, kArithmeticFault));
-  EXPECT_FALSE(d.caption("Label8").empty());
+  EXPECT_EQ(d.caption("Label8"),
+            std::string(dialog1::kFitFailedMark) + ": " + stopText(s, kArithmeticFault));
+  EXPECT_FALSE(stopText(s, kArithmeticFault).empty());
+}
+
+// A fit that did not converge stopped where there is no peak: its energy,
+// uncertainties and net area show "—" and the status label marks it failed.
+// They used to show an energy and zero uncertainties as if they were results.
+TEST_F(FitDrivers, AFitThatDidNotConvergeShowsNoResults) {
+  s.aa = 2;
+  s.bb = 1;
+  dialog1::ResultTexts t;
+  t.area = 1234.56;
+  t.areaErr = 0;
+  t.sigma = 2.5;
+  t.centroid = -140;
+  t.name = "K-40";
+  t.netArea = 0;
+  t.netAreaErr = 0;
+  for (int status : {int{kWrongWay}, int{kMaxIter}, int{kArithmeticFault}, 0}) {
+    t.status = status;
+    dialog1::setResultLabels(s, t);
+    const FormModel& d = s.dialog1;
+    EXPECT_EQ(d.caption("Label11"), "Hiba-ter —") << status;
+    EXPECT_EQ(d.caption("Label12"), "Energia= — keV") << status;
+    EXPECT_EQ(d.caption("Label13"), "STer= —") << status;
+    EXPECT_EQ(d.caption("Label14"), "Ster-h —") << status;
+    EXPECT_EQ(d.caption("Label8"), std::string(dialog1::kFitFailedMark) + ": " + stopText(s, status))
+        << status;
+    // Where the iteration stopped is still shown.
+    EXPECT_EQ(d.caption("Label7"), "Ter= 1234.6") << status;
+    EXPECT_EQ(d.caption("Label3"), "Pos= -140.00") << status;
+  }
+  for (int status : {int{kConverged}, int{kChi2Settled}}) {
+    t.status = status;
+    dialog1::setResultLabels(s, t);
+    EXPECT_EQ(s.dialog1.caption("Label12"), "Energia= -279.00 keV") << status;
+    EXPECT_EQ(s.dialog1.caption("Label11"), "Hiba-ter 0.00") << status;
+    EXPECT_EQ(s.dialog1.caption("Label8"), stopText(s, status)) << status;
+  }
 }
 
 TEST_F(FitDrivers, EnergyLabelSquaresTheCentroidFirst) {
@@ -746,6 +784,7 @@ TEST_F(FitDrivers, EnergyLabelSquaresTheCentroidFirst) {
     ASSERT_NE(s.energyOf(c.centroid), c.cc * c.centroid * c.centroid) << "not a telling case";
     dialog1::ResultTexts t;
     t.centroid = c.centroid;
+    t.status = kConverged;
     dialog1::setResultLabels(s, t);
     EXPECT_EQ(s.dialog1.caption("Label12"), c.label) << c.centroid;
     EXPECT_EQ(s.dialog1.caption("Label12"),

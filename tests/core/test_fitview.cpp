@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/fit/drivers.h"
+#include "core/fit/minimiser.h"
 #include "core/fitview/fitview.h"
 #include "core/navigation/navigation.h"
 #include "core/session/session.h"
@@ -186,7 +187,11 @@ TEST_F(FitviewTest, OkStepsThroughThreeWindowsThenHides) {
   EXPECT_EQ(s.bb, bb);
 }
 
+// The record of a converged fit of a peak (the last "O.K." uses converged
+// fits with a positive area only).
 void putPeak(Session& s, int k, float centroid, float sigma, float energy) {
+  s.fitWindows[k].status = spk::kConverged;
+  s.fitWindows[k].par[1] = 1000;
   s.fitWindows[k].par[3] = centroid;
   s.fitWindows[k].par[2] = sigma;
   s.fitWindows[k].energy = energy;

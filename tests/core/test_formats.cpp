@@ -435,6 +435,54 @@ TEST_F(FormatReader, WithoutACalibrationTheGainFollowsTheCountListRule) {
   EXPECT_EQ(s.gainFactor, 1.6f);
 }
 
+// The gain a file's own calibration gives holds while that spectrum is
+// shown; the next file follows its own type's rule from the gain before it.
+// It used to stay, so a later count list searched its calibration lines at
+// the calibrated file's scale.
+TEST_F(FormatReader, AFileCalibrationsGainHoldsOnlyForItsSpectrum) {
+  std::string big;
+  for (int i = 0; i < 8000; ++i) big += "1\n";
+  const std::string amptek = "<<PMCA SPECTRUM>>\r\n<<DATA>>\r\n1\r\n2\r\n<<END>>\r\n";
+  struct Case {
+    const char* next;
+    const char* type;
+    std::string data;
+    float before;     // the gain before the calibrated file
+    float afterNext;  // the rule of the next file's own type
+  } cases[] = {
+      {"big.csv", "spe;chn;n42;iec;csv", big, 1.0f, 1.6f},
+      {"small.csv", "spe;chn;n42;iec;csv", "5\n6\n", 1.0f, 1.0f},
+      {"b.mca", "mca", amptek, 1.0f, static_cast<float>(3 * 0.91 / 4096)},
+      {"big.csv", "spe;chn;n42;iec;csv", big, 0.91f, 0.91f},
+      {"b.mca", "mca", amptek, 0.91f, 0.91f},
+  };
+  write("a.spe", spe("0 4", {5, 0, 17, 3, 2}));
+  for (const Case& c : cases) {
+    write(c.next, c.data);
+    s.gainFactor = c.before;
+    s.form1["Text2"].caption.clear();
+    read("a.spe");
+    ASSERT_TRUE(s.fileInfo.fileCalibration);
+    const float own =
+        static_cast<float>(spk::gainForCalibration(*s.fileInfo.fileCalibration, s.channelCount));
+    ASSERT_EQ(s.gainFactor, own) << c.next;
+    ASSERT_NE(own, c.afterNext);
+    read(c.next, c.type);
+    EXPECT_EQ(s.gainFactor, c.afterNext) << c.next << " after a gain of " << c.before;
+  }
+}
+
+// A gain set after the calibrated file was read (a job's "erosit", the
+// command line's --gain) is the user's, and the next read keeps it.
+TEST_F(FormatReader, AGainSetAfterTheCalibratedFileStays) {
+  write("a.spe", spe("0 4", {5, 0, 17, 3, 2}));
+  write("small.csv", "5\n6\n");
+  read("a.spe");
+  s.gainFactor = 0.5f;
+  read("small.csv");
+  EXPECT_EQ(s.gainFactor, 0.5f);
+}
+
 TEST_F(FormatReader, AnUnusableCalibrationIsSaidAndTheSpectrumRead) {
   write("zero.spe", spe("0 1", {4, 4}, "$MCA_CAL:\r\n3\r\n0.000000E+000 0.000000E+000 0.000000E+000\r\n"));
   read("zero.spe");

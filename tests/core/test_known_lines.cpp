@@ -238,6 +238,83 @@ TEST_F(DirectCalibration, RefusalsKeepThePreviousCalibration) {
   }
 }
 
+// The rule a fitted line must pass before a calibration uses it.
+TEST(FittedLine, OnlyAConvergedPeakWithPositiveAreaAndWidthIsUsed) {
+  FakeUi ui;
+  Session s(&ui);
+  struct Case {
+    const char* what;
+    int status;
+    double area, sigma, centroid;
+    std::string reason;  // empty: usable
+  } cases[] = {
+      {"converged", 2, 500, 2.5, 3640, ""},
+      {"chi-square settled", 4, 500, 2.5, 3640, ""},
+      {"wrong way", 3, 500, 2.5, 3640, "az illesztés nem konvergált: " + s.stopReasonText[3]},
+      {"iteration limit", 5, 500, 2.5, 3640, "az illesztés nem konvergált: " + s.stopReasonText[5]},
+      {"arithmetic fault", 6, 500, 2.5, 3640, "az illesztés nem konvergált: számolási hiba"},
+      {"not fitted", 0, 500, 2.5, 3640, "az illesztés nem konvergált"},
+      {"zero area", 2, 0, 2.5, 3640, "a csúcs területe nem pozitív"},
+      {"negative area", 4, -80, 2.5, 3640, "a csúcs területe nem pozitív"},
+      {"area not a number", 2, NAN, 2.5, 3640, "a csúcs területe nem pozitív"},
+      {"zero width", 2, 500, 0, 3640, "a csúcs szélessége nem pozitív"},
+      {"negative width", 2, 500, -2.5, 3640, "a csúcs szélessége nem pozitív"},
+      {"centroid not a number", 2, 500, 2.5, NAN, "az illesztés nem adott helyet"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(fittedLineProblem(s, c.status, c.area, c.sigma, c.centroid), c.reason) << c.what;
+}
+
+// A line whose window lies outside the spectrum, or whose fit found no peak,
+// is refused by name and the previous calibration stays: the direct commands
+// used to fit the empty channels beyond the last one and apply the result.
+TEST_F(DirectCalibration, LinesWithoutAPeakAreRefusedByName) {
+  s.aa = 0.7;
+  s.bb = 12;
+  s.cc = 1e-6;
+  s.widthSlope = 0.002f;
+  s.widthConst = 1.5f;
+  const Previous before = previousOf(s);
+  struct Case {
+    const char* what;
+    float gain;
+    std::function<void(Session&)> peaks;
+    const char* line;
+    const char* reason;
+  } cases[] = {
+      // 1.87 puts the thorium window at 6732..7461 of a 4200-channel spectrum;
+      // the uranium line stands where that gain puts it.
+      {"thorium window beyond the last channel", 1.87f,
+       [](Session& x) { test::addPeak(x, 2.0e5, 3.0, 1.87 * 890); }, "tórium 2614 keV",
+       "az ablak (6732–7461. csatorna) nincs a spektrumon belül (1–4200. csatorna)"},
+      {"uranium window empty", 1.0f, [](Session& x) { test::addPeak(x, 2.0e5, 3.0, 3795); },
+       "uránsor 609.3 keV", ""},
+      {"uranium window holds a dip", 1.0f,
+       [](Session& x) {
+         test::addPeak(x, 2.0e5, 3.0, 3795);
+         test::addPeak(x, -250, 3.0, 890);
+       },
+       "uránsor 609.3 keV", ""},
+  };
+  for (const Case& c : cases) {
+    test::clearSpectrum(s, 4200);
+    test::addFloor(s, 40);
+    c.peaks(s);
+    s.gainFactor = c.gain;
+    ui.messages.clear();
+    EXPECT_FALSE(form1::uthcal_Click(s)) << c.what;
+    expectUnchanged(s, before);
+    ASSERT_FALSE(ui.messages.empty()) << c.what;
+    const std::string last = ui.messages.back().text;
+    const std::string prefix = std::string("a(z) \"") + c.line + "\" vonal nem használható (";
+    EXPECT_EQ(last.rfind(prefix, 0), 0u) << c.what << ": " << last;
+    EXPECT_NE(last.find(c.reason), std::string::npos) << c.what << ": " << last;
+    const std::string tail = "), a kalibráció nem változott";
+    ASSERT_GT(last.size(), tail.size());
+    EXPECT_EQ(last.substr(last.size() - tail.size()), tail) << last;
+  }
+}
+
 // ---------------------------------------------------------------- the bundled example
 
 // The example's scale is E = 27.9 keV + 0.72 keV per channel; each method
@@ -410,6 +487,25 @@ TEST_F(Stepwise, ARefusedWindowKeepsThePreviousCalibration) {
   dialog1::Command1_Click(s);
   expectUnchanged(s, before);
   EXPECT_NE(ui.messages.back().text.find("kalibráció 2614.5 keV"), std::string::npos)
+      << ui.messages.back().text;
+}
+
+// The last "O.K." of a stepwise run checks every window's fit as the direct
+// commands do: a window that found no peak is named and nothing changes.
+TEST_F(Stepwise, AWindowWithoutAPeakKeepsThePreviousCalibration) {
+  test::clearSpectrum(s, 4200);
+  test::addFloor(s, 40);
+  // Thorium and potassium only: the uranium window holds the floor.
+  for (double e : {2614.53, 1460.8}) test::addPeak(s, 2.0e5, 3.0, (e - 10) / 0.68);
+  const Previous before = previousOf(s);
+  form1::uecal_Click(s);
+  dialog1::Command1_Click(s);
+  dialog1::Command1_Click(s);
+  dialog1::Command1_Click(s);
+  expectUnchanged(s, before);
+  ASSERT_FALSE(ui.messages.empty());
+  EXPECT_EQ(ui.messages.back().text.rfind("a(z) \"kalibráció 609.3 keV\" vonal nem használható (", 0),
+            0u)
       << ui.messages.back().text;
 }
 

@@ -146,6 +146,23 @@ class TestCalibrationMenus : public QObject {
     QVERIFY(!p.s->form1["Line1"].visible);
   }
 
+  // "U-Th" with a gain that puts the thorium window past the last channel:
+  // the line is named in a box and the calibration stays as it was.
+  void aLineOutsideTheSpectrumIsRefusedByName() {
+    Program p;
+    fillSpectrum(*p.s);
+    p.s->aa = 0.9;
+    p.s->bb = 3;
+    p.s->gainFactor = 1.87f;
+    p.trigger("uthcal");
+    QCOMPARE(p.s->aa, 0.9);
+    QCOMPARE(p.s->bb, 3.0);
+    QVERIFY2(!p.ui.messages.isEmpty(), "no box");
+    QVERIFY2(p.ui.messages.last().startsWith(
+                 QString::fromUtf8("a(z) \"tórium 2614 keV\" vonal nem használható (az ablak")),
+             qPrintable(p.ui.messages.last()));
+  }
+
   void commandsThatAnswerWithABox() {
     Program p;
     fillSpectrum(*p.s);
