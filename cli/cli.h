@@ -96,5 +96,6 @@ void addCalibrateCommand(CLI::App& app);
 void addAnalyseCommand(CLI::App& app);
 void addEfficiencyCommand(CLI::App& app);
 void addActivityCommand(CLI::App& app);
+void addPeaksCommand(CLI::App& app);
 
 }  // namespace spk::cli

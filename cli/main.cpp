@@ -20,6 +20,8 @@ constexpr const char* kUsage =
     "                                        calibrate from known lines, print JSON\n"
     "  analyse JOB... [--type T] [--quiet] [--jobs N]\n"
     "                                        run analysis job files: fitres.txt, fres_exc.txt\n"
+    "  peaks FILE [--type T] [--calib AA,BB,CC] [--width SLOPE,CONST]\n"
+    "      [--lo E1 --hi E2] [--alpha A]    find and fit the peaks, print JSON\n"
     "  convert FILE --to spm|n42|csv OUT [--type T]\n"
     "                                        write the spectrum in another format\n"
     "  efficiency FILE --certificate CERT [--background BG] [--out EFF.json] ...\n"
@@ -30,7 +32,7 @@ constexpr const char* kUsage =
     "'spektrum-cli COMMAND --help' explains one command.\n"
     "Messages go to stderr as 'message: TEXT'. Exit status: 0 done, 1 usage,\n"
     "2 file not read, fit window refused, calibration not made, job stopped,\n"
-    "no efficiency curve made or no activity computed.\n";
+    "no efficiency curve made, no activity computed or no peak search possible.\n";
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -45,5 +47,6 @@ int main(int argc, char** argv) {
   addAnalyseCommand(app);
   addEfficiencyCommand(app);
   addActivityCommand(app);
+  addPeaksCommand(app);
   return run(app, argc, argv, kUsage);
 }
