@@ -53,21 +53,21 @@ bool finite(double a, double b, double c) {
 
 std::string optionName(int index) { return "Option1(" + std::to_string(index) + ")"; }
 
-std::string loadFormulaText(double aa, double bb, double cc) {
-  return "energia = " + generalFormat(cc) + " * #^2 + " + generalFormat(aa) + " * # + " +
-         generalFormat(bb);
+std::string loadFormulaText(double aa, double bb, double cc, const NumberMarks& marks) {
+  return "energia = " + generalFormat(cc, marks) + " * #^2 + " + generalFormat(aa, marks) +
+         " * # + " + generalFormat(bb, marks);
 }
 
-std::string formulaText(double aa, double bb, double cc) {
-  std::string slope = aa != 0 ? Format(aa, "#.###") + " * # " : std::string();
+std::string formulaText(double aa, double bb, double cc, const NumberMarks& marks) {
+  std::string slope = aa != 0 ? Format(aa, "#.###", marks) + " * # " : std::string();
   std::string constant;
   if (bb != 0) {
     slope += " + ";
-    constant = Format(bb, "#.###");
+    constant = Format(bb, "#.###", marks);
   }
   std::string quadratic;
   if (cc != 0) {
-    quadratic = Format(cc, "#e+###") + " * #^2 ";
+    quadratic = Format(cc, "#e+###", marks) + " * #^2 ";
     if (!slope.empty() || !constant.empty()) quadratic = " + " + quadratic;
   }
   return "energia = " + slope + constant + quadratic;
@@ -97,7 +97,7 @@ void ensureCreated(Session& s, Window& w) {
   f["List1"].caption = "40K 1461 keV\n238U 609 keV\n232Th 2614 keV";
   f["Command1"].caption = "O.K.";
   f["Command2"].caption = "Bezár";
-  f["Label6"].caption = loadFormulaText(s.aa, s.bb, s.cc);
+  f["Label6"].caption = loadFormulaText(s.aa, s.bb, s.cc, s.numberMarks);
   w.peakCount = 1;
   enableRows(w);
   s.list1.push_back("ecal " + generalFormat(s.langIndex));
@@ -179,7 +179,7 @@ void Command1_Click(Session& s, Window& w) {
   s.aa = aa;
   s.bb = bb;
   s.cc = cc;
-  w.form["Label6"].caption = formulaText(aa, bb, cc);
+  w.form["Label6"].caption = formulaText(aa, bb, cc, s.numberMarks);
   s.notify("ecalbox");
 }
 

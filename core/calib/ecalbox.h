@@ -9,6 +9,7 @@
 
 #include "core/session/form.h"
 #include "core/session/session_fwd.h"
+#include "core/text/format.h"
 
 namespace spk::ecalbox {
 
@@ -44,10 +45,11 @@ void Command1_Click(Session& s, Window& w);
 // "Bezár": hide and disable the dialog.
 void Command2_Click(Session& s, Window& w);
 
-// Label6 after "O.K.": the slope, constant and quadratic parts.
-std::string formulaText(double aa, double bb, double cc);
+// Label6 after "O.K.": the slope, constant and quadratic parts, with the
+// decimal mark of the marks given (the window's: the session's).
+std::string formulaText(double aa, double bb, double cc, const NumberMarks& marks = {});
 // Label6 when the dialog loads: all three terms in general format.
-std::string loadFormulaText(double aa, double bb, double cc);
+std::string loadFormulaText(double aa, double bb, double cc, const NumberMarks& marks = {});
 
 }  // namespace spk::ecalbox
 

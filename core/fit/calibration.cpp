@@ -52,6 +52,8 @@ bool allFinite(std::initializer_list<double> v) {
   return true;
 }
 
+// The reason says what is wrong only; the caller says that the calibration
+// stays, once.
 bool refuse(std::string* why, const char* text) {
   if (why) *why = text;
   return false;
@@ -61,11 +63,11 @@ bool refuse(std::string* why, const char* text) {
 
 bool applyTwoPointRule(Calibration& s, const CalPoint& p1, const CalPoint& p2, std::string* why) {
   if (!allFinite({p1.position, p1.energy, p1.sigma, p2.position, p2.energy, p2.sigma}))
-    return refuse(why, "a kalibráló csúcsok adatai hibásak, a kalibráció nem változott");
+    return refuse(why, "a kalibráló csúcsok adatai hibásak");
   if (p1.position == p2.position)
-    return refuse(why, "a kalibráló csúcsok helye azonos, a kalibráció nem változott");
+    return refuse(why, "a kalibráló csúcsok helye azonos");
   if (p1.energy == p2.energy)
-    return refuse(why, "a kalibráló energiák azonosak, a kalibráció nem változott");
+    return refuse(why, "a kalibráló energiák azonosak");
 
   const double aa = (p1.energy - p2.energy) / (p1.position - p2.position);
   const double bb = p1.energy - p1.position * aa;
@@ -74,7 +76,7 @@ bool applyTwoPointRule(Calibration& s, const CalPoint& p1, const CalPoint& p2, s
   const float slope = toSingle((p1.sigma - p2.sigma) / (p1.energy - p2.energy));
   const float constant = toSingle(p1.sigma - p1.energy * static_cast<double>(slope));
   if (!allFinite({aa, bb, slope, constant}))
-    return refuse(why, "a kalibráció eredménye nem véges szám, a kalibráció nem változott");
+    return refuse(why, "a kalibráció eredménye nem véges szám");
 
   s.aa = aa;
   s.bb = bb;
@@ -88,18 +90,18 @@ bool applyThreePointRule(Calibration& s, const CalPoint& p1, const CalPoint& p2,
                          std::string* why) {
   if (!allFinite({p1.position, p1.energy, p1.sigma, p2.position, p2.energy, p2.sigma, p3.position,
                   p3.energy, p3.sigma}))
-    return refuse(why, "a kalibráló csúcsok adatai hibásak, a kalibráció nem változott");
+    return refuse(why, "a kalibráló csúcsok adatai hibásak");
   if (p1.position == p2.position || p1.position == p3.position || p2.position == p3.position)
-    return refuse(why, "a kalibráló csúcsok helye azonos, a kalibráció nem változott");
+    return refuse(why, "a kalibráló csúcsok helye azonos");
   if (p1.energy == p2.energy || p1.energy == p3.energy || p2.energy == p3.energy)
-    return refuse(why, "a kalibráló energiák azonosak, a kalibráció nem változott");
+    return refuse(why, "a kalibráló energiák azonosak");
 
   // Cramer's rule for E_i = cc*p_i^2 + aa*p_i + bb; every determinant is a single.
   const double x1 = p1.position, x2 = p2.position, x3 = p3.position;
   const double e1 = p1.energy, e2 = p2.energy, e3 = p3.energy;
   const float D = det3(x1 * x1, x1, 1, x2 * x2, x2, 1, x3 * x3, x3, 1);
   if (D == 0.0f || !std::isfinite(D))
-    return refuse(why, "a kalibráció egyenletrendszere szinguláris, a kalibráció nem változott");
+    return refuse(why, "a kalibráció egyenletrendszere szinguláris");
   const float Dc = det3(e1, x1, 1, e2, x2, 1, e3, x3, 1);
   const float Da = det3(x1 * x1, e1, 1, x2 * x2, e2, 1, x3 * x3, e3, 1);
   const float Db = det3(x1 * x1, x1, e1, x2 * x2, x2, e2, x3 * x3, x3, e3);
@@ -111,7 +113,7 @@ bool applyThreePointRule(Calibration& s, const CalPoint& p1, const CalPoint& p2,
   const float slope = toSingle((p1.sigma - p3.sigma) / (e1 - e3));
   const float constant = toSingle(p1.sigma - e1 * static_cast<double>(slope));
   if (!allFinite({aa, bb, cc, slope, constant}))
-    return refuse(why, "a kalibráció eredménye nem véges szám, a kalibráció nem változott");
+    return refuse(why, "a kalibráció eredménye nem véges szám");
 
   s.aa = aa;
   s.bb = bb;
@@ -122,6 +124,7 @@ bool applyThreePointRule(Calibration& s, const CalPoint& p1, const CalPoint& p2,
 }
 
 std::string lineNotUsableMessage(const std::string& label, const std::string& reason) {
+  // The reason says what is wrong; that the calibration stays is said once, here.
   return "a(z) \"" + label + "\" vonal nem használható (" + reason +
          "), a kalibráció nem változott";
 }

@@ -97,7 +97,9 @@ void finishCalibration(Session& s) {
                                calPointOf(s.fitWindows[3]), &why);
   }
   // The rules leave the previous calibration in place when they refuse.
-  if (!done) s.ui().message("a kalibráció nem számolható: " + why, Buttons::Ok);
+  if (!done)
+    s.ui().message("a kalibráció nem számolható: " + why + ", a kalibráció nem változott",
+                   Buttons::Ok);
 }
 
 std::string twoDigits(int v) {

@@ -159,6 +159,34 @@ TEST_F(Ecalbox, FormulaPartsStandAlone) {
   EXPECT_EQ(ecalbox::formulaText(1.5, 0, -3e-4), "energia = 1.5 * #  + -3e-4 * #^2 ");
 }
 
+// Label6 writes its numbers with the user's decimal mark, as every window
+// does; it used to write a point whatever the locale.
+TEST_F(Ecalbox, Label6FollowsTheDecimalMark) {
+  const struct {
+    const char* decimal;
+    const char* loaded;
+    const char* computed;
+  } cases[] = {
+      {".", "energia = 0 * #^2 + 0.5 * # + -2.25", "energia = .501 * #  + 8.275"},
+      {",", "energia = 0 * #^2 + 0,5 * # + -2,25", "energia = ,501 * #  + 8,275"},
+  };
+  for (const auto& c : cases) {
+    FakeUi fresh;
+    Session x(&fresh);
+    ecalbox::Window win;
+    x.numberMarks.decimal = c.decimal;
+    x.aa = 0.5;
+    x.bb = -2.25;
+    ecalbox::alt2_Click(x, win);
+    EXPECT_EQ(win.form.caption("Label6"), c.loaded) << c.decimal;
+    ecalbox::Option1_Click(x, win, 1);
+    const char* typed[] = {"1460.8", "2900", "609.32", "1200", "", ""};
+    for (int i = 0; i < 6; ++i) ecalbox::setText(x, win, "Text" + std::to_string(i + 1), typed[i]);
+    ecalbox::Command1_Click(x, win);
+    EXPECT_EQ(win.form.caption("Label6"), c.computed) << c.decimal;
+  }
+}
+
 // Rows that give no calibration keep the previous one; only the equal
 // channels of two peaks pass without a word.
 TEST_F(Ecalbox, RowsWithoutACalibrationKeepThePreviousOne) {

@@ -234,7 +234,11 @@ TEST_F(DirectCalibration, RefusalsKeepThePreviousCalibration) {
     ASSERT_FALSE(ui.messages.empty()) << c.what;
     const std::string last = ui.messages.back().text;
     EXPECT_NE(last.find(c.named), std::string::npos) << c.what << ": " << last;
-    EXPECT_NE(last.find("a kalibráció nem változott"), std::string::npos) << last;
+    // Said once: the rules' reasons used to carry it too.
+    const std::string kept = "a kalibráció nem változott";
+    const std::size_t at = last.find(kept);
+    EXPECT_NE(at, std::string::npos) << last;
+    EXPECT_EQ(last.find(kept, at + 1), std::string::npos) << last;
   }
 }
 
