@@ -104,7 +104,8 @@ void setResultLabels(Session& s, const ResultTexts& r) {
   d.setCaption("Label10", generalFormat(r.iterations));
   d.setCaption("Label13", "STer= " + shown(r.netArea, "########00.0"));
   d.setCaption("Label14", "Ster-h " + shown(r.netAreaErr, "########0.00"));
-  d["Command8"].enabled = true;
+  // A fit that did not converge has no peak to put in the list.
+  d["Command8"].enabled = converged;
   s.notify("Dialog1");
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "core/fit/drivers.h"
+#include "core/fit/fit_plot.h"
 #include "core/session/session.h"
 #include "gui/fit_dialog.h"
 #include "support/view_ui.h"
@@ -177,6 +178,31 @@ class TestFitDialog : public QObject {
     QCOMPARE(lines.size(), 3);
     QVERIFY(lines[2].startsWith(" 1 "));
     QVERIFY(lines[2].endsWith("keV"));
+  }
+
+  // A window over empty channels: the fit cannot converge, and the window
+  // offers no energy, uncertainty or net area, only where the iteration
+  // stopped and a status that says it failed.
+  void aFitOverEmptyChannelsShowsNoResult() {
+    for (int ch = 1500; ch < 1600; ++ch) s_->spectrumCounts[ch] = 0;
+    queue(*s_, 1, 1520, 1580, "K-40");
+    s_->windowIndex = 0;
+    s_->windowCount = 1;
+    spk::fitgauss(*s_, 1);
+    dlg_->syncFromModel();
+
+    QVERIFY(dlg_->isVisible());
+    QCOMPARE(label("Label4"), QString("K-40"));
+    for (const char* l : {"Label11", "Label12", "Label13", "Label14"})
+      QVERIFY2(label(l).contains(QString::fromUtf8("—")), qPrintable(QString(l) + ": " + label(l)));
+    QVERIFY2(label("Label8").startsWith(QString::fromUtf8(spk::dialog1::kFitFailedMark)),
+             qPrintable(label("Label8")));
+    // Nothing to put in the peak list.
+    QVERIFY(!button("Command8")->isEnabled());
+    if (const QString shots = qEnvironmentVariable("SPEKTRUM_SHOTS"); !shots.isEmpty()) {
+      QDir().mkpath(shots);
+      QVERIFY(dlg_->grab().save(shots + "/fit_dialog_not_converged.png"));
+    }
   }
 
   void escapeHidesInTheModelToo() {

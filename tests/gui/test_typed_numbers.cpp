@@ -5,6 +5,7 @@
 // message; none takes the leading part of a text.
 #include <QAction>
 #include <QDialog>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -180,6 +181,14 @@ class TestTypedNumbers : public QObject {
                      m.startsWith("nincs megadva érték"),
                  row + ": " + m.toUtf8());
       }
+    }
+    // Pictures to look at only where the developer asks for them: the
+    // dialog with the comma typed, and the main window's calibration line.
+    if (const QString shots = qEnvironmentVariable("SPEKTRUM_SHOTS"); !shots.isEmpty() && decimal == ",") {
+      QDir().mkpath(shots);
+      QVERIFY(ecalEnergy(p, "609,32").has_value());
+      QVERIFY(p.w->findChild<QDialog*>("ecalbox")->grab().save(shots + "/ecalbox_comma.png"));
+      QVERIFY(p.w->grab().save(shots + "/main_label6_comma.png"));
     }
   }
 };
