@@ -169,8 +169,12 @@ void provenanceSection(std::string& out, const JobReport& r) {
   if (!r.hasOrigin || r.origin.spectra.empty()) return;
   out += "<table id=\"provenance-files\" class=\"files\">\n<tr><th class=\"name\">Spectrum</th>"
          "<th class=\"size\">Bytes</th><th class=\"name\">SHA-256</th></tr>\n";
-  for (const FileProvenance& f : r.origin.spectra) {
-    out += "<tr><td class=\"name\">" + esc(f.name) + "</td>";
+  std::vector<std::pair<const FileProvenance*, const char*>> files;
+  for (const FileProvenance& f : r.origin.spectra) files.emplace_back(&f, "");
+  for (const FileProvenance& f : r.origin.efficiencyFiles) files.emplace_back(&f, " (efficiency curve)");
+  for (const auto& [file, what] : files) {
+    const FileProvenance& f = *file;
+    out += "<tr><td class=\"name\">" + esc(f.name) + what + "</td>";
     if (f.read)
       out += "<td>" + std::to_string(f.size) + "</td><td class=\"name hash\">" + f.sha256 +
              "</td></tr>\n";
@@ -360,7 +364,13 @@ void buildingSection(std::string& out, const JobReport& r) {
          "lines' activities weighted by 1/u<sub>i</sub>², u<sub>i</sub> the part of each line's "
          "uncertainty that is its own (counting, background, emission probability); the "
          "efficiency, mass and live-time uncertainties are common to all lines of a spectrum "
-         "and enter the mean, the indices and their sum whole (correlated). "
+         "and enter the mean, the indices and their sum whole (correlated). " +
+         std::string(std::any_of(r.spectra.begin(), r.spectra.end(),
+                                 [](const ReportSpectrum& s) { return s.hasCurve || s.decayCorrected; })
+                         ? "So do an efficiency curve's uncertainty, one curve for the lines that "
+                           "use it, and a half-life's in a decay correction, one for the lines of "
+                           "the nuclide, each line with its own relative figure. "
+                         : "") +
          "I = C<sub>Ra</sub>/300 + C<sub>Th</sub>/200 + C<sub>K</sub>/3000; Ra<sub>eq</sub> = "
          "C<sub>Ra</sub> + 1.43 C<sub>Th</sub> + 0.077 C<sub>K</sub>. Nuclides and indices have "
          "their own decision thresholds and detection limits: a nuclide's take all its lines at "
@@ -470,10 +480,13 @@ void spectrumSection(std::string& out, const ReportSpectrum& s, int index) {
     row("Relative uncertainties", "efficiency " + percent(b.efficiency) + ", yield " +
                                       percent(b.yield) + ", mass " + percent(b.mass) + ", time " +
                                       percent(b.time));
-  else if (!s.background && s.hasCurve)
+  else if (!s.background && (s.hasCurve || s.decayCorrected))
     row("Relative uncertainties",
-        "<span class=\"flag\">none given: only the counting and the efficiency curve's "
-        "uncertainties are included</span>");
+        std::string("<span class=\"flag\">none given: only the counting") +
+            (s.hasCurve && s.decayCorrected ? ", the efficiency curve's and the half-life's"
+             : s.hasCurve                   ? " and the efficiency curve's"
+                                            : " and the half-life's") +
+            " uncertainties are included</span>");
   else if (!s.background)
     row("Relative uncertainties",
         "<span class=\"flag\">none given: only the counting uncertainty is included</span>");
