@@ -12,6 +12,7 @@
 #include <limits>
 #include <string>
 
+#include "core/activity/efficiency_file.h"
 #include "core/analysis/job_results.h"
 #include "core/calib/known_lines.h"
 #include "core/fit/calibration.h"
@@ -20,6 +21,9 @@
 #include "core/fit/minimiser.h"
 #include "core/fit/uncertainty.h"
 #include "core/io/spectrum_import.h"
+#include "core/nuclide/decay.h"
+#include "core/nuclide/nuclide_library.h"
+#include "core/nuclide/time_point.h"
 #include "core/session/session.h"
 #include "core/text/format.h"
 #include "core/text/rounding.h"
@@ -39,8 +43,8 @@ void evaluateActivity(JobLineResult& l, double t, double m) {
   const double sigmaRate = l.netAreaErr / t;
   const double u =
       std::sqrt(l.bkgRateErr * l.bkgRateErr + sigmaRate * sigmaRate) / l.efficiency / l.yield;
-  l.activity = 1000 * a / m;
-  l.activityErr = 1000 * u / m;
+  l.activity = 1000 * a / m * l.decayCorrection;
+  l.activityErr = 1000 * u / m * l.decayCorrection;
 }
 
 namespace {
@@ -121,6 +125,14 @@ class JobRun {
   // A spectrum's efficiencies as its activities will use them: fractions
   // above 0 and at most 1. Empty when they are; else what is wrong.
   std::string badEfficiency() const;
+  // With an efficiency file in force: each line's efficiency from its curve
+  // (times a sample's absorption in the "vonal2" form). Empty when every line
+  // lies in the curve's range; else which one does not.
+  std::string curveEfficiencies(const JobRecord& r);
+  // With a reference time in force, for a sample: each line's decay
+  // correction from the measurement's start to it. Empty when done; else
+  // what is missing.
+  std::string decayCorrections(JobSpectrumResult& sp);
   // A result file that took no record: which one and why.
   void failedWrite();
   void finish();
@@ -136,6 +148,20 @@ class JobRun {
   JobBudget budget_;
   bool calibrationGiven_ = false;
   int spectrumIndex_ = 0;
+  // "hatasfokfajl": the curve in force (curveIndex_ its place in
+  // res_.efficiencyFiles, -1 while efficiencies are typed) and each line's
+  // relative uncertainty from it.
+  EfficiencyFile curve_;
+  int curveIndex_ = -1;
+  std::array<double, kMaxJobLines + 1> curveRel_{};
+  // "referencia": the reference time in force, if any, and each line's
+  // decay correction for the spectrum being evaluated.
+  bool hasReference_ = false;
+  std::string referenceText_;
+  Moment reference_;
+  std::array<double, kMaxJobLines + 1> decay_{};
+  std::array<double, kMaxJobLines + 1> decayUnc_{};
+  std::array<std::string, kMaxJobLines + 1> decayNuclide_{};
 };
 
 void JobRun::fail(const std::string& message) {
@@ -189,6 +215,76 @@ std::string JobRun::badEfficiency() const {
       return "a(z) " + std::to_string(i) + ". vonal hatásfoka nem 0 és 1 közötti: " +
              generalFormat(e) + (e == 0 ? " (egy hatasfok rekord sem adta meg)" : "");
   }
+  return {};
+}
+
+std::string JobRun::curveEfficiencies(const JobRecord& r) {
+  const JobEfficiencyFile& info = res_.efficiencyFiles[static_cast<std::size_t>(curveIndex_)];
+  const EfficiencyCurve curve = curve_.curve();
+  const int n = std::clamp<int>(s_.lineCount, 0, kMaxJobLines);
+  for (int i = 1; i <= n; ++i) {
+    const double E = s_.lineEnergy[i];
+    // Beyond its points a polynomial in ln E soon runs away: no value is
+    // given there rather than a guess.
+    if (!(E >= info.energyMin && E <= info.energyMax))
+      return "a(z) " + std::to_string(i) + ". vonal (" + generalFormat(s_.lineEnergy[i]) +
+             " keV) a hatásfokgörbe tartományán (" + generalFormat(info.energyMin) + "–" +
+             generalFormat(info.energyMax) + " keV) kívül esik: " + info.given;
+    double eff = curve.efficiency(E);
+    if (r.hasX && s_.lineListForm == 1) eff *= std::exp(-r.x * s_.attenuation[i]);
+    s_.lineEfficiency[i] = static_cast<float>(eff);
+    curveRel_[static_cast<std::size_t>(i)] = curve.lnEfficiencyUnc(E);
+  }
+  return {};
+}
+
+std::string JobRun::decayCorrections(JobSpectrumResult& sp) {
+  const std::string& startText = s_.fileInfo.startTime;
+  if (startText.empty())
+    return "a spektrumfájlban nincs a mérés kezdete, így az aktivitás nem számolható át a "
+           "referenciaidőre (" + referenceText_ + "): " + s_.jobFolder + sp.file;
+  const std::optional<Moment> start = resolveTime(startText, std::nullopt);
+  if (!start)
+    return "a spektrumfájl kezdőideje nem ÉÉÉÉ-HH-NNTÓÓ:PP:MM alakú idő: " + startText;
+  const NuclideLibrary& library = builtinNuclideLibrary();
+  const int n = std::clamp<int>(s_.lineCount, 0, kMaxJobLines);
+  for (int i = 1; i <= n; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    const std::string line = "a(z) " + std::to_string(i) + ". vonal (" +
+                             generalFormat(s_.lineEnergy[k]) + " keV)";
+    // The nuclide of a line is the one a "nuklid" record gave it while the
+    // line list in force was read (the same number and energy).
+    const Nuclide* nuclide = nullptr;
+    for (const JobNuclide& jn : res_.nuclides) {
+      for (std::size_t j = 0; j < jn.lines.size(); ++j) {
+        if (jn.lines[j] != i || jn.energies[j] != s_.lineEnergy[k]) continue;
+        const Nuclide* found = library.find(jn.name);
+        if (!found)
+          return line + " nuklidja, " + jn.name +
+                 ", nincs a nuklidkönyvtárban: a felezési ideje nem ismert, az aktivitás nem "
+                 "számolható át a referenciaidőre";
+        if (nuclide && nuclide != found)
+          return line + " két nuklidhoz is tartozik (" + nuclide->name + ", " + found->name +
+                 "): nem tudni, melyik felezési idejével számoljon át a referenciaidőre";
+        nuclide = found;
+      }
+    }
+    if (!nuclide)
+      return line + " egyik nuklid rekordban sem szerepel: a felezési ideje nem ismert, az "
+                    "aktivitás nem számolható át a referenciaidőre";
+    const DecayCorrection d =
+        decayCorrection(nuclide->halfLife, nuclide->halfLifeUnc, start->utc - reference_.utc, 0);
+    if (!d.ok) return line + ", " + nuclide->name + ": " + d.why;
+    // From the start back (or on) to the reference: the inverse of the decay
+    // from the reference to the start, with the same relative uncertainty.
+    decay_[k] = 1 / d.decayFactor;
+    decayUnc_[k] = decay_[k] * d.decayFactorUnc / d.decayFactor;
+    decayNuclide_[k] = nuclide->name;
+  }
+  sp.decayCorrected = true;
+  sp.referenceTime = isoText(reference_.utc, reference_.offsetMinutes);
+  sp.startTime = isoText(start->utc, start->offsetMinutes);
+  sp.startZone = zoneNote(*start);
   return {};
 }
 
@@ -315,8 +411,30 @@ bool JobRun::applyRecord(const JobRecord& r) {
       calibrationGiven_ = true;
       return true;
     case JobRecord::Kind::Efficiencies:
+      // Typed efficiencies take over from a curve.
+      curveIndex_ = -1;
       for (std::size_t i = 0; i < r.efficiencies.size(); ++i)
         s_.lineEfficiency[i + 1] = static_cast<float>(r.efficiencies[i]);
+      return true;
+    case JobRecord::Kind::EfficiencyFile: {
+      const bool absolute = !r.file.empty() && r.file.front() == '/';
+      const std::string path = absolute ? r.file : s_.jobFolder + r.file;
+      const EfficiencyFileOutcome eff = readEfficiencyFile(path);
+      if (!eff.ok) {
+        fail("az ana-fájl leállt: " + recordName(res_.jobPath, r.line, r.keyword) + ": " + eff.why);
+        return false;
+      }
+      curve_ = eff.file;
+      res_.efficiencyFiles.push_back({r.file, path, eff.file.spectrum, eff.file.certificate,
+                                      eff.file.referenceTime, eff.file.energyMin,
+                                      eff.file.energyMax});
+      curveIndex_ = static_cast<int>(res_.efficiencyFiles.size()) - 1;
+      return true;
+    }
+    case JobRecord::Kind::Reference:
+      hasReference_ = true;
+      referenceText_ = r.reference;
+      reference_ = Moment{r.referenceUtc, r.referenceZone, ZoneOrigin::Text};
       return true;
     case JobRecord::Kind::Gain: {
       double g = r.g / 4000;
@@ -362,6 +480,13 @@ bool JobRun::spectrum(const JobRecord& r) {
           static_cast<float>(s_.baseEfficiency[i] * std::exp(-r.x * s_.attenuation[i]));
   }
 
+  if (curveIndex_ >= 0) {
+    sp.efficiencyFile = curveIndex_;
+    if (const std::string bad = curveEfficiencies(r); !bad.empty()) {
+      fail("az ana-fájl leállt: " + recordName(res_.jobPath, r.line, r.keyword) + ": " + bad);
+      return false;
+    }
+  }
   if (const std::string bad = badEfficiency(); !bad.empty()) {
     fail("az ana-fájl leállt: " + recordName(res_.jobPath, r.line, r.keyword) + ": " + bad);
     return false;
@@ -376,6 +501,13 @@ bool JobRun::spectrum(const JobRecord& r) {
     return false;
   }
   sp.reused = read == ReadOutcome::Reused;
+  // A background holds no source that decayed: its rows stay as counted.
+  if (hasReference_ && !r.background) {
+    if (const std::string bad = decayCorrections(sp); !bad.empty()) {
+      fail("az ana-fájl leállt: " + recordName(res_.jobPath, r.line, r.keyword) + ": " + bad);
+      return false;
+    }
+  }
   // The fit window names the spectrum being evaluated.
   dialog1::nameSpectrum(s_);
 
@@ -405,8 +537,14 @@ bool JobRun::spectrum(const JobRecord& r) {
     }
   }
   for (JobLineResult& l : sp.lines) {
-    if (!l.fitted) continue;
     const auto i = static_cast<std::size_t>(l.line);
+    if (sp.efficiencyFile >= 0) l.curveRelUnc = curveRel_[i];
+    if (sp.decayCorrected) {
+      l.decayCorrection = decay_[i];
+      l.decayCorrectionUnc = decayUnc_[i];
+      l.decayNuclide = decayNuclide_[i];
+    }
+    if (!l.fitted) continue;
     l.bkgRate = bkgRate_[i];
     l.bkgRateErr = bkgRateError_[i];
     l.bkgTime = bkgTime_[i];

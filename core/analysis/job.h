@@ -34,7 +34,8 @@ struct JobLineSpec {
 
 struct JobRecord {
   enum class Kind {
-    Lines, Calibration, Efficiencies, Gain, Display, Spectrum, Budget, Nuclide, Width
+    Lines, Calibration, Efficiencies, Gain, Display, Spectrum, Budget, Nuclide, Width,
+    EfficiencyFile, Reference
   };
   Kind kind = Kind::Lines;
   std::string keyword;  // as written: "vonal", "ter", ...
@@ -54,7 +55,7 @@ struct JobRecord {
   std::vector<double> efficiencies;
   // "ter", "cster" (samples) and "hatter" (background)
   bool background = false;
-  std::string file;
+  std::string file;  // also "hatasfokfajl": the efficiency file, as written
   double mode = 0;  // calibration mode; 1..5 calibrate, anything else keeps the calibration
   double t = 0;     // measuring time, s
   double m = 1;     // sample mass, g (1 for a background)
@@ -68,6 +69,11 @@ struct JobRecord {
   // list in force) whose activities give its activity concentration.
   std::string nuclide;
   std::vector<int> nuclideLines;
+  // "referencia": the time the samples' activities are decay-corrected to,
+  // as written (an ISO time with its zone) and as a moment.
+  std::string reference;
+  double referenceUtc = 0;
+  int referenceZone = 0;  // minutes east of UTC
 };
 
 // The relative standard uncertainties a "bizonytalansag" record sets.
@@ -122,7 +128,15 @@ struct JobLineResult {
   float bkgRate = 0;                     // background rate subtracted, counts/s
   double bkgRateErr = 0;                 // its uncertainty
   double netRate = 0;                    // N/t - background rate
-  double activity = 0, activityErr = 0;  // specific activity, Bq/kg
+  double activity = 0, activityErr = 0;  // specific activity, Bq/kg (at the reference time)
+  // With "hatasfokfajl": the efficiency curve's relative standard uncertainty
+  // at the line (u(ln eps) from its covariance); 0 for a typed efficiency.
+  double curveRelUnc = 0;
+  // With "referencia" (samples): the activity at the reference time over the
+  // activity at the start of the measurement, its standard uncertainty from
+  // the half-life's, and the nuclide whose half-life it took.
+  double decayCorrection = 1, decayCorrectionUnc = 0;
+  std::string decayNuclide;
   int lo = 0, hi = 0;                    // window asked for (before the driver's widening)
   // What the job report needs to judge and to draw the fit:
   int fitLo = 0, fitHi = 0;             // the window the driver fitted (after widening)
@@ -138,7 +152,8 @@ struct JobLineResult {
 // The net rate, activity and uncertainty of a fitted line from its net area
 // and uncertainty, the background rate, efficiency and yield already in l:
 // R = N/t - bkgRate, a = R/eff/y, u = sqrt(bkgRateErr^2 + (sigmaN/t)^2)/eff/y,
-// specific activity 1000 a/m and 1000 u/m (m in grams: Bq/kg).
+// specific activity 1000 a/m and 1000 u/m (m in grams: Bq/kg), both times
+// l.decayCorrection (1 without a reference time).
 void evaluateActivity(JobLineResult& l, double t, double m);
 
 struct JobSpectrumResult {
@@ -153,11 +168,27 @@ struct JobSpectrumResult {
   float widthSlope = 0, widthConst = 0;
   bool reused = false;  // the spectrum in memory was used (same file as shown)
   JobBudget budget;     // relative uncertainties in force ("bizonytalansag")
+  // The efficiency curve the lines took their efficiencies from: its place
+  // in JobResult::efficiencyFiles, -1 for typed efficiencies.
+  int efficiencyFile = -1;
+  // A sample decay-corrected to a reference time ("referencia"): that time
+  // and the measurement's start, as ISO times in their own zones, and where
+  // the start's zone came from.
+  bool decayCorrected = false;
+  std::string referenceTime, startTime, startZone;
   bool calibrationGiven = false;  // the calibration in force came from a "kalabc" record
   std::vector<JobLineResult> lines;
   // The drift guard's natural lines, fitted under the calibration above.
   std::vector<NaturalLine> naturalLines;
   int fittedCount() const;
+};
+
+// An efficiency file a "hatasfokfajl" record read: the name as the job
+// gives it, the path it was read from, and where its curve came from.
+struct JobEfficiencyFile {
+  std::string given, path;
+  std::string spectrum, certificate, certificateReference;  // the curve's source
+  double energyMin = 0, energyMax = 0;                      // keV: its range
 };
 
 struct JobTimings {  // seconds of steady clock per phase, summed over the job
@@ -173,6 +204,7 @@ struct JobResult {
   int spectrumTotal = 0;  // spectrum records of the job (up to a bad record)
   std::vector<JobSpectrumResult> spectra;
   std::vector<JobNuclide> nuclides;  // "nuklid" records, in order
+  std::vector<JobEfficiencyFile> efficiencyFiles;  // "hatasfokfajl" records, in order
   // Every spectrum after the first against the first (drift.h).
   std::vector<SpectrumDrift> drift;
   JobTimings timings;
@@ -202,6 +234,10 @@ JobResult runJob(Session& s, const JobOptions& options = {});
 inline constexpr const char* kFitresName = "fitres.txt";
 inline constexpr const char* kFresExcName = "fres_exc.txt";
 inline constexpr const char* kNoResult = "nincs eredmény";
+// The keywords of a job file, as the unknown-keyword note lists them.
+inline constexpr const char* kJobKeywords =
+    "vonal, vonal2, kalabc, hatasfok, hatasfokfajl, erosit, rajz, ter, cster, hatter, "
+    "bizonytalansag, nuklid, szelesseg, referencia";
 inline constexpr const char* kAnaHelp =
     "terulet: fajlnev, Ecal-mod, ido. Ecal-mod: 0 - be kell irni a vegen a kalibracios "
     "konstansokat (aa,bb,cc)";

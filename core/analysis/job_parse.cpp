@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/analysis/job.h"
+#include "core/nuclide/time_point.h"
 #include "core/session/job_state.h"
 #include "core/text/fields.h"
 #include "core/text/format.h"
@@ -307,6 +308,7 @@ class SkippedFields {
         if (fields_.size() > kListed + 1) rest += ", ...";
         n.text += " a sor utána következő mezőivel együtt: " + rest;
       }
+      n.text += std::string(" (a kulcsszavak: ") + kJobKeywords + ")";
     }
     return n;
   }
@@ -352,6 +354,23 @@ ParsedJob parseJob(std::string_view text, int lineCount, bool selfAbsorption) {
       } else if (r.keyword == "hatasfok") {
         r.kind = JobRecord::Kind::Efficiencies;
         for (int i = 1; i <= lineCount; ++i) r.efficiencies.push_back(f.efficiency(nth(i, "hatásfoka")));
+      } else if (r.keyword == "hatasfokfajl") {
+        // The file is read where the record stands in the run, so the
+        // spectra before it are evaluated whatever it holds.
+        r.kind = JobRecord::Kind::EfficiencyFile;
+        r.file = f.text("a hatásfokfájl neve");
+        if (r.file.empty()) throw BadRecord{"a hatásfokfájl neve üres"};
+      } else if (r.keyword == "referencia") {
+        r.kind = JobRecord::Kind::Reference;
+        r.reference = f.text("a referenciaidő");
+        // With its own zone: a time read in the computer's zone would give
+        // another activity on a computer elsewhere.
+        const std::optional<IsoTime> iso = parseIsoTime(r.reference);
+        if (!iso || !iso->offsetMinutes)
+          throw BadRecord{"a referenciaidő nem ÉÉÉÉ-HH-NNTÓÓ:PP:MM±ÓÓ:PP alakú idő időzónával: " +
+                          shown(r.reference)};
+        r.referenceZone = *iso->offsetMinutes;
+        r.referenceUtc = utcSeconds(iso->wall, r.referenceZone);
       } else if (r.keyword == "szelesseg") {
         r.kind = JobRecord::Kind::Width;
         r.widthSlope = f.number("a szélességfüggvény meredeksége (a)");

@@ -8,9 +8,7 @@
 
 namespace spk {
 
-namespace {
-
-FileProvenance digestOf(const std::string& name, const std::string& path) {
+FileProvenance fileProvenance(const std::string& name, const std::string& path) {
   FileProvenance f;
   f.name = name;
   f.path = path;
@@ -22,8 +20,6 @@ FileProvenance digestOf(const std::string& name, const std::string& path) {
   }
   return f;
 }
-
-}  // namespace
 
 std::string isoUtc(std::time_t t) {
   std::tm tm{};
@@ -40,12 +36,12 @@ Provenance collectProvenance(const std::string& version, const std::string& jobG
   p.version = version;
   std::error_code ec;
   const std::filesystem::path abs = std::filesystem::absolute(jobFolder + jobFileName, ec);
-  p.job = digestOf(jobGiven, ec ? jobFolder + jobFileName : abs.lexically_normal().string());
+  p.job = fileProvenance(jobGiven, ec ? jobFolder + jobFileName : abs.lexically_normal().string());
   for (const std::string& f : spectrumFiles) {
     if (std::any_of(p.spectra.begin(), p.spectra.end(),
                     [&f](const FileProvenance& e) { return e.name == f; }))
       continue;
-    p.spectra.push_back(digestOf(f, jobFolder + f));
+    p.spectra.push_back(fileProvenance(f, jobFolder + f));
   }
   p.createdUtc = isoUtc(std::time(nullptr));
   p.host = platform::hostName();

@@ -23,6 +23,7 @@ struct Provenance {
   std::string version;      // the program's version
   FileProvenance job;       // name: as given, path: absolute
   std::vector<FileProvenance> spectra;  // each file once, in the order first read
+  std::vector<FileProvenance> efficiencyFiles;  // the curves the job read ("hatasfokfajl"), each once
   std::string createdUtc;   // ISO 8601, e.g. 2026-12-12T16:05:09Z
   std::string host;
 };
@@ -33,6 +34,9 @@ struct Provenance {
 Provenance collectProvenance(const std::string& version, const std::string& jobGiven,
                              const std::string& jobFolder, const std::string& jobFileName,
                              const std::vector<std::string>& spectrumFiles);
+
+// A file's size and digest: name as the job names it, path where it is read.
+FileProvenance fileProvenance(const std::string& name, const std::string& path);
 
 // A time as ISO 8601 in UTC with seconds: "YYYY-MM-DDThh:mm:ssZ".
 std::string isoUtc(std::time_t t);

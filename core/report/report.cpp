@@ -39,6 +39,10 @@ double Estimate::variance() const {
   return v;
 }
 
+double Estimate::commonRel2() const {
+  return commonRel[Curve] * commonRel[Curve] + commonRel[Decay] * commonRel[Decay];
+}
+
 Estimate combine(const std::vector<EstimateTerm>& terms) {
   // Y = sum c_i y_i. Independent parts add as c_i^2 u_i^2, common ones as
   // sum c_i s_i. For a true value Y~ each y~_i = g_i Y~, so
@@ -47,7 +51,12 @@ Estimate combine(const std::vector<EstimateTerm>& terms) {
   for (const EstimateTerm& t : terms) {
     e.value += t.c * t.e->value;
     e.independentVar += t.c * t.c * t.e->independentVar;
-    for (std::size_t k = 0; k < e.common.size(); ++k) e.common[k] += t.c * t.e->common[k];
+    for (std::size_t k = 0; k < e.common.size(); ++k) {
+      e.common[k] += t.c * t.e->common[k];
+      // At a true value Y~ the term's own is g Y~, so its common part there
+      // is c g Y~ times its relative figure.
+      e.commonRel[k] += t.c * t.g * t.e->commonRel[k];
+    }
     e.tilde.a0 += t.c * t.c * t.e->tilde.a0;
     e.tilde.a1 += t.c * t.c * t.g * t.e->tilde.a1;
     e.tilde.a2 += t.c * t.c * t.g * t.g * t.e->tilde.a2;
@@ -100,7 +109,7 @@ BuildingIndex buildingIndex(const Estimate& ra, const Estimate& th, const Estima
     Estimate e = combine(terms);
     *value = e.value;
     *unc = std::sqrt(e.variance());
-    e.tilde.a2 += commonRel2;
+    e.tilde.a2 += commonRel2 + e.commonRel2();
     *limits = limitsOf(e.value, *unc, e.tilde, kAlpha, kBeta);
   };
   weighted({1.0 / 300, 1.0 / 200, 1.0 / 3000}, &b.index, &b.indexUnc, &b.indexLimits);
@@ -207,6 +216,10 @@ ReportLine lineOf(const JobSpectrumResult& sp, const JobLineResult& l, const Rep
   r.activity = l.activity;
   r.activityUnc = l.activityErr;
   r.converged = l.converged;
+  r.curveRelUnc = l.curveRelUnc;
+  r.decayCorrection = l.decayCorrection;
+  r.decayCorrectionUnc = l.decayCorrectionUnc;
+  r.decayNuclide = l.decayNuclide;
   if (sp.background) return r;
 
   // Characteristic limits of the specific activity (ISO 11929-1:2019, see
@@ -220,10 +233,16 @@ ReportLine lineOf(const JobSpectrumResult& sp, const JobLineResult& l, const Rep
   in.backgroundRate = std::max(0.0f, l.bkgRate);
   in.backgroundTime = l.bkgTime;
   in.backgroundRateVar = l.bkgRate != 0 ? l.bkgRateErr * l.bkgRateErr : 0;
-  in.efficiency = l.efficiency;
+  // The decay correction K multiplies every activity: it enters as the
+  // efficiency eps / K, so that the limits and the budget take it along.
+  in.efficiency = l.efficiency / l.decayCorrection;
   in.yield = l.yield;
   in.mass = sp.m / 1000;  // grams to kg: limits in Bq/kg
-  in.urelEfficiency = sp.budget.efficiency;
+  const double urelDecay = l.decayCorrectionUnc / l.decayCorrection;
+  in.urelEfficiency = l.curveRelUnc > 0 || urelDecay > 0
+                          ? std::sqrt(sp.budget.efficiency * sp.budget.efficiency +
+                                      l.curveRelUnc * l.curveRelUnc + urelDecay * urelDecay)
+                          : sp.budget.efficiency;
   in.urelYield = sp.budget.yield;
   in.urelMass = sp.budget.mass;
   r.limits = lineActivityLimits(in, o.kAlpha, o.kBeta);
@@ -253,6 +272,8 @@ ReportLine lineOf(const JobSpectrumResult& sp, const JobLineResult& l, const Rep
       // dy/dt = -w n_n/t^2, u(t) = urel(t) t.
       {"time", std::pow(w * l.netArea / t * sp.budget.time, 2), 0},
   };
+  if (sp.efficiencyFile >= 0) r.budget.push_back({"efficiency curve", std::pow(y * l.curveRelUnc, 2), 0});
+  if (sp.decayCorrected) r.budget.push_back({"half-life", std::pow(y * urelDecay, 2), 0});
   double total = 0;
   for (const BudgetShare& b : r.budget) total += b.variance;
   for (BudgetShare& b : r.budget) b.share = total > 0 ? b.variance / total : 0;
@@ -265,6 +286,10 @@ ReportLine lineOf(const JobSpectrumResult& sp, const JobLineResult& l, const Rep
   e.common[Estimate::Efficiency] = y * sp.budget.efficiency;
   e.common[Estimate::Mass] = y * sp.budget.mass;
   e.common[Estimate::Time] = w * l.netArea / t * sp.budget.time;
+  e.common[Estimate::Curve] = y * l.curveRelUnc;
+  e.common[Estimate::Decay] = y * urelDecay;
+  e.commonRel[Estimate::Curve] = l.curveRelUnc;
+  e.commonRel[Estimate::Decay] = urelDecay;
   e.tilde = uncertaintyFunctionOf(n);
   e.tilde.a2 = sp.budget.yield * sp.budget.yield;
   return r;
@@ -335,7 +360,7 @@ void addNuclides(ReportSpectrum& rs, const std::vector<JobNuclide>& nuclides,
       rn.activity = rn.estimate.value;
       rn.activityUnc = std::sqrt(rn.estimate.variance());
       UncertaintyFunction f = rn.estimate.tilde;
-      f.a2 += commonRel2;
+      f.a2 += commonRel2 + rn.estimate.commonRel2();
       rn.limits = limitsOf(rn.activity, rn.activityUnc, f, o.kAlpha, o.kBeta);
     }
     rs.nuclides.push_back(rn);
@@ -363,6 +388,7 @@ JobReport buildReport(const JobResult& result, const ReportOptions& options) {
   JobReport rep;
   rep.jobPath = result.jobPath;
   rep.options = options;
+  rep.efficiencyFiles = result.efficiencyFiles;
   switch (result.end) {
     case JobResult::End::Completed: rep.outcome = "completed"; break;
     case JobResult::End::Cancelled: rep.outcome = "cancelled"; break;
@@ -384,6 +410,15 @@ JobReport buildReport(const JobResult& result, const ReportOptions& options) {
     rs.mode = sp.mode;
     rs.calibrationHow = calibrationHow(sp);
     rs.budget = sp.budget;
+    if (sp.efficiencyFile >= 0 &&
+        static_cast<std::size_t>(sp.efficiencyFile) < result.efficiencyFiles.size()) {
+      rs.hasCurve = true;
+      rs.curve = result.efficiencyFiles[static_cast<std::size_t>(sp.efficiencyFile)];
+    }
+    rs.decayCorrected = sp.decayCorrected;
+    rs.referenceTime = sp.referenceTime;
+    rs.startTime = sp.startTime;
+    rs.startZone = sp.startZone;
     rs.calibrationUnc = calibrationUncertainty(sp, &rs.calibrationLines);
     for (const JobLineResult& l : sp.lines) {
       ReportLine rl = lineOf(sp, l, options);
@@ -447,6 +482,11 @@ std::vector<std::pair<std::string, double>> JobReport::numbers() const {
         out.emplace_back(lk + "netRate", l.netRate(s.liveTime));
         out.emplace_back(lk + "netRateUnc", l.netRateUnc(s.liveTime));
         continue;
+      }
+      if (s.hasCurve) out.emplace_back(lk + "efficiencyCurveRelUnc", l.curveRelUnc);
+      if (s.decayCorrected) {
+        out.emplace_back(lk + "decayCorrection", l.decayCorrection);
+        out.emplace_back(lk + "decayCorrectionUnc", l.decayCorrectionUnc);
       }
       if (l.converged) {
         out.emplace_back(lk + "identified", l.identified ? 1 : 0);

@@ -34,12 +34,20 @@ struct ReportOptions {
 // background spectrum and each line's emission probability are independent
 // between lines; the efficiency calibration, the mass and the live time are
 // the same for every line of a spectrum, so their contributions are carried
-// as sensitivities that add linearly before they are squared (GUM 5.2).
+// as sensitivities that add linearly before they are squared (GUM 5.2). So is
+// an efficiency curve's uncertainty (one curve for every line that uses it)
+// and a half-life's in a decay correction (one for the lines of a nuclide).
 struct Estimate {
-  enum Common { Efficiency, Mass, Time, CommonCount };
+  enum Common { Efficiency, Mass, Time, Curve, Decay, CommonCount };
   double value = 0;                         // Bq/kg (or the index's unit)
   double independentVar = 0;                // variance of the independent inputs
   std::array<double, CommonCount> common{};  // u contribution of each common input
+  // Of the curve's and the decay correction's: the contribution per unit of
+  // an assumed true value (a relative uncertainty that differs by line), which
+  // the limits add to the uncertainty function.
+  std::array<double, CommonCount> commonRel{};
+  // sum of commonRel^2 over the curve and the decay correction.
+  double commonRel2() const;
   // u~^2 of an assumed true value, without the common relative part (the
   // spectrum's commonRel2, added when the limits are taken).
   UncertaintyFunction tilde;
@@ -84,6 +92,11 @@ struct ReportLine {
   double efficiency = 0, yield = 0;
   double bkgRate = 0, bkgRateUnc = 0;  // 1/s
   double activity = 0, activityUnc = 0;  // Bq/kg; activityUnc combines the budget
+  double curveRelUnc = 0;  // the efficiency curve's relative uncertainty; 0 for a typed efficiency
+  // Activity at the reference time over that at the start, its uncertainty
+  // and the nuclide whose half-life it took (1, 0, "" without a reference).
+  double decayCorrection = 1, decayCorrectionUnc = 0;
+  std::string decayNuclide;
   CharacteristicLimits limits;           // in Bq/kg
   Estimate estimate;                     // the activity split for nuclide means
   // The fitted peak is the line (identificationTolerance); a fit without a
@@ -146,6 +159,13 @@ struct ReportSpectrum {
   int mode = 0;
   std::string calibrationHow;  // fitted from natural lines / given in the job / kept
   JobBudget budget;
+  // The efficiency curve of the lines ("hatasfokfajl"), when they took one.
+  bool hasCurve = false;
+  JobEfficiencyFile curve;
+  // The reference time the activities were decay-corrected to ("referencia"),
+  // and the measurement's start with where its zone came from.
+  bool decayCorrected = false;
+  std::string referenceTime, startTime, startZone;
   bool hasBudget() const;  // a "bizonytalansag" record with a non-zero figure is in force
   // The calibration's standard uncertainty (keV): the root mean square of the
   // natural lines' energy errors under it, each with its centroid's
@@ -181,6 +201,7 @@ struct JobReport {
   ReportOptions options;
   std::vector<ReportSpectrum> spectra;
   std::vector<std::pair<int, double>> columns;  // line number and energy of the summary's columns
+  std::vector<JobEfficiencyFile> efficiencyFiles;  // the job's efficiency curves, in order
   std::vector<ProvenanceRow> provenance;        // program, host, files, checksums
   Provenance origin;                            // the same as data (attachProvenance)
   bool hasOrigin = false;

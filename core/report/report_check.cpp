@@ -77,6 +77,7 @@ std::vector<ReportFile> reportFiles(const Provenance& p) {
   std::vector<ReportFile> out;
   out.push_back(fileOf("job", p.job));
   for (const FileProvenance& f : p.spectra) out.push_back(fileOf("spectrum", f));
+  for (const FileProvenance& f : p.efficiencyFiles) out.push_back(fileOf("efficiency", f));
   return out;
 }
 

@@ -1,5 +1,6 @@
 // The report's provenance and drift guard: filling their parts of JobReport
 // from a job's result and the provenance of its files.
+#include <algorithm>
 #include <cstdio>
 
 #include "core/report/report.h"
@@ -73,7 +74,14 @@ Provenance provenanceOfJob(const std::string& version, const std::string& jobGiv
   const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   std::vector<std::string> files;
   for (const JobSpectrumResult& sp : result.spectra) files.push_back(sp.file);
-  return collectProvenance(version, jobGiven, folder, path.substr(folder.size()), files);
+  Provenance p = collectProvenance(version, jobGiven, folder, path.substr(folder.size()), files);
+  for (const JobEfficiencyFile& e : result.efficiencyFiles) {
+    if (std::any_of(p.efficiencyFiles.begin(), p.efficiencyFiles.end(),
+                    [&e](const FileProvenance& f) { return f.name == e.given; }))
+      continue;
+    p.efficiencyFiles.push_back(fileProvenance(e.given, e.path));
+  }
+  return p;
 }
 
 void attachProvenance(JobReport& report, const Provenance& p) {

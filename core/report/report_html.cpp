@@ -117,8 +117,16 @@ td.drifted { background: #fbe4e4; }
 std::vector<std::string> countingOnly(const JobReport& r) {
   std::vector<std::string> names;
   for (const ReportSpectrum& s : r.spectra)
-    if (!s.background && !s.hasBudget()) names.push_back(s.file);
+    if (!s.background && !s.hasBudget() && !s.hasCurve) names.push_back(s.file);
   return names;
+}
+
+// An efficiency file and where its curve came from.
+std::string efficiencyFileText(const JobEfficiencyFile& f) {
+  std::string t = esc(f.given) + ": from the spectrum " + esc(f.spectrum) + " and the certificate " +
+                  esc(f.certificate);
+  if (!f.certificateReference.empty()) t += " (reference time " + esc(f.certificateReference) + ")";
+  return t + "; " + fmtG(f.energyMin) + "–" + fmtG(f.energyMax) + " keV";
 }
 
 void headerSection(std::string& out, const JobReport& r) {
@@ -126,7 +134,8 @@ void headerSection(std::string& out, const JobReport& r) {
   const std::vector<std::string> bare = countingOnly(r);
   if (!bare.empty()) {
     bool all = true;
-    for (const ReportSpectrum& s : r.spectra) all = all && (s.background || !s.hasBudget());
+    for (const ReportSpectrum& s : r.spectra)
+      all = all && (s.background || (!s.hasBudget() && !s.hasCurve));
     std::string which;
     if (!all) {
       for (const std::string& n : bare) which += (which.empty() ? "" : ", ") + esc(n);
@@ -146,6 +155,8 @@ void headerSection(std::string& out, const JobReport& r) {
   out += "<tr><td>Characteristic limits</td><td>ISO 11929-1:2019, α = " +
          fmtG(r.options.alpha) + " (k = " + fmtG(r.options.kAlpha) + "), β = " +
          fmtG(r.options.beta) + " (k = " + fmtG(r.options.kBeta) + ")</td></tr>\n";
+  for (const JobEfficiencyFile& f : r.efficiencyFiles)
+    out += "<tr><td>Efficiency curve</td><td>" + efficiencyFileText(f) + "</td></tr>\n";
   out += "</table>\n";
 }
 
@@ -158,8 +169,12 @@ void provenanceSection(std::string& out, const JobReport& r) {
   if (!r.hasOrigin || r.origin.spectra.empty()) return;
   out += "<table id=\"provenance-files\" class=\"files\">\n<tr><th class=\"name\">Spectrum</th>"
          "<th class=\"size\">Bytes</th><th class=\"name\">SHA-256</th></tr>\n";
-  for (const FileProvenance& f : r.origin.spectra) {
-    out += "<tr><td class=\"name\">" + esc(f.name) + "</td>";
+  std::vector<std::pair<const FileProvenance*, const char*>> files;
+  for (const FileProvenance& f : r.origin.spectra) files.emplace_back(&f, "");
+  for (const FileProvenance& f : r.origin.efficiencyFiles) files.emplace_back(&f, " (efficiency curve)");
+  for (const auto& [file, what] : files) {
+    const FileProvenance& f = *file;
+    out += "<tr><td class=\"name\">" + esc(f.name) + what + "</td>";
     if (f.read)
       out += "<td>" + std::to_string(f.size) + "</td><td class=\"name hash\">" + f.sha256 +
              "</td></tr>\n";
@@ -349,7 +364,13 @@ void buildingSection(std::string& out, const JobReport& r) {
          "lines' activities weighted by 1/u<sub>i</sub>², u<sub>i</sub> the part of each line's "
          "uncertainty that is its own (counting, background, emission probability); the "
          "efficiency, mass and live-time uncertainties are common to all lines of a spectrum "
-         "and enter the mean, the indices and their sum whole (correlated). "
+         "and enter the mean, the indices and their sum whole (correlated). " +
+         std::string(std::any_of(r.spectra.begin(), r.spectra.end(),
+                                 [](const ReportSpectrum& s) { return s.hasCurve || s.decayCorrected; })
+                         ? "So do an efficiency curve's uncertainty, one curve for the lines that "
+                           "use it, and a half-life's in a decay correction, one for the lines of "
+                           "the nuclide, each line with its own relative figure. "
+                         : "") +
          "I = C<sub>Ra</sub>/300 + C<sub>Th</sub>/200 + C<sub>K</sub>/3000; Ra<sub>eq</sub> = "
          "C<sub>Ra</sub> + 1.43 C<sub>Th</sub> + 0.077 C<sub>K</sub>. Nuclides and indices have "
          "their own decision thresholds and detection limits: a nuclide's take all its lines at "
@@ -389,6 +410,11 @@ void lineBlock(std::string& out, const ReportSpectrum& s, const ReportLine& l) {
     row("Net area (counts)", pm(0, std::sqrt(std::max(l.continuum, 0.0))));
   row("Continuum under the peak", num(l.continuum));
   row("Efficiency; yield", num(l.efficiency) + "; " + num(l.yield));
+  if (s.hasCurve)
+    row("Efficiency from the curve", "relative standard uncertainty " + percent(l.curveRelUnc));
+  if (s.decayCorrected && !s.background)
+    row("Decay correction to the reference time",
+        pm(l.decayCorrection, l.decayCorrectionUnc) + " (" + esc(l.decayNuclide) + ")");
   // A background spectrum's own rate is not a background subtracted from it.
   if (l.bkgRate != 0 && !s.background) row("Background rate (1/s)", pm(l.bkgRate, l.bkgRateUnc));
   if (s.background) {
@@ -444,11 +470,23 @@ void spectrumSection(std::string& out, const ReportSpectrum& s, int index) {
           ? sig2(s.calibrationUnc) + " keV (from " + std::to_string(s.calibrationLines) +
                 " natural line" + (s.calibrationLines == 1 ? "" : "s") + ")"
           : std::string("not known: no natural line found; lines are identified by their width"));
+  if (s.hasCurve) row("Efficiency curve", efficiencyFileText(s.curve));
+  if (s.decayCorrected)
+    row("Reference time", esc(s.referenceTime) +
+                              ": activities decay-corrected from the start of the measurement, " +
+                              esc(s.startTime) + " (" + esc(s.startZone) + ")");
   const JobBudget& b = s.budget;
   if (!s.background && s.hasBudget())
     row("Relative uncertainties", "efficiency " + percent(b.efficiency) + ", yield " +
                                       percent(b.yield) + ", mass " + percent(b.mass) + ", time " +
                                       percent(b.time));
+  else if (!s.background && (s.hasCurve || s.decayCorrected))
+    row("Relative uncertainties",
+        std::string("<span class=\"flag\">none given: only the counting") +
+            (s.hasCurve && s.decayCorrected ? ", the efficiency curve's and the half-life's"
+             : s.hasCurve                   ? " and the efficiency curve's"
+                                            : " and the half-life's") +
+            " uncertainties are included</span>");
   else if (!s.background)
     row("Relative uncertainties",
         "<span class=\"flag\">none given: only the counting uncertainty is included</span>");

@@ -618,6 +618,10 @@ TEST_F(JobTest, FieldsPassedOverAreSaid) {
   presetWidth();
   writeSamples();
   const std::string job = folder + "job.ana, ";
+  // A word in a keyword's place is told with the keywords there are.
+  const std::string kKeywords =
+      " (a kulcsszavak: vonal, vonal2, kalabc, hatasfok, hatasfokfajl, erosit, rajz, ter, cster, "
+      "hatter, bizonytalansag, nuklid, szelesseg, referencia)";
   const struct Case {
     const char* what;
     std::string spectra;  // after the line list and the calibration (lines 4 and 5)
@@ -634,12 +638,13 @@ TEST_F(JobTest, FieldsPassedOverAreSaid) {
        500},
       {"misspelt keywords", "hater, bg.mca, 0, 2000\nter, a.mca, 0, 1000, 500\ncter, b.mca\n",
        {job + "6. sor: ismeretlen kulcsszó: \"hater\", kihagyva a sor utána következő mezőivel "
-              "együtt: \"bg.mca\", \"0\", \"2000\"",
+              "együtt: \"bg.mca\", \"0\", \"2000\"" + kKeywords,
         job + "8. sor: ismeretlen kulcsszó: \"cter\", kihagyva a sor utána következő mezőivel "
-              "együtt: \"b.mca\""},
+              "együtt: \"b.mca\"" + kKeywords},
        500},
       {"a quote left open in a keyword's place", "\"ter, b.mca\nter, a.mca, 0, 1000, 500\n",
-       {job + "6. sor: ismeretlen kulcsszó: \"\"ter, b.mca (lezáratlan idézőjel)\", kihagyva"},
+       {job + "6. sor: ismeretlen kulcsszó: \"\"ter, b.mca (lezáratlan idézőjel)\", kihagyva" +
+        kKeywords},
        500},
       {"empty fields say nothing", "ter, a.mca, 0, 1000, 500, ,\n", {}, 500},
   };
