@@ -139,13 +139,15 @@ NuclideActivity evaluateNuclide(const Nuclide& nuc, const ActivityRunInput& in, 
       if (best) shares.push_back({x, *best});
       else unsplit.push_back(x);
     }
-    // The shared peak is fitted as one: the window does not stop short of
-    // the partner's line.
+    // A partner's line within a FWHM is no neighbour for the window to stop
+    // short of: it is in this peak (split off below), or the partner was not
+    // asked for and is taken as absent.
     std::vector<double> neighbours = others;
-    for (const Share& sh : shares)
-      for (const EmissionLine& bl : in.library->find(sh.nuclide)->lines)
-        if (std::fabs(bl.energyKeV - pl.energyKeV) <= fwhm)
-          neighbours.erase(std::remove(neighbours.begin(), neighbours.end(), bl.energyKeV), neighbours.end());
+    for (const std::string& x : pl.near)
+      if (const Nuclide* b = in.library->find(x))
+        for (const EmissionLine& bl : b->lines)
+          if (std::fabs(bl.energyKeV - pl.energyKeV) <= fwhm)
+            neighbours.erase(std::remove(neighbours.begin(), neighbours.end(), bl.energyKeV), neighbours.end());
     const bool inRange = pl.energyKeV >= in.energyMin && pl.energyKeV <= in.energyMax;
     const LinePeak peak = fitLinePeak(in.sample.view(), in.sample.cal, pl.energyKeV, neighbours);
     if (!inRange) {
