@@ -26,7 +26,9 @@
 //      B's emission probability at the shared line, the ratio's uncertainty,
 //      and the efficiency curve's covariance between E_B and those lines (C
 //      depends on the curve only through ε(E_B)/ε(E_k), so much of the
-//      curve's uncertainty cancels).
+//      curve's uncertainty cancels). That variance joins the line's counting
+//      variance: its correlation with A's other lines through the curve is
+//      not carried (it vanishes for K-40 and Ra-226, which have one line).
 // When B cannot be estimated (none of the lines the rule needs is detected),
 // the shared line is not used for A, and its reason says why: an estimate
 // from absent lines is noise amplified by the ratio of emission probabilities,
