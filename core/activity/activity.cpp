@@ -204,8 +204,24 @@ NuclideActivity evaluateNuclide(const Nuclide& nuc, const ActivityRunInput& in, 
       work.push_back(lw);
       continue;
     }
-    const double area = peak.area - shared;
-    const double areaUnc = shares.empty() ? peak.areaUnc : std::sqrt(sq(peak.areaUnc) + sharedVar);
+    // Lines more than half a FWHM apart make a peak no Gaussian fits well:
+    // one Gaussian per line gives its area.
+    double peakArea = peak.area, peakAreaUnc = peak.areaUnc;
+    std::vector<double> lineEnergies = {pl.energyKeV};
+    bool apart = false;
+    for (const Share& sh : shares) {
+      lineEnergies.push_back(sh.line.energyKeV);
+      apart = apart || std::fabs(sh.line.energyKeV - pl.energyKeV) > fwhm / 2;
+    }
+    if (apart) {
+      const SharedPeakArea whole = sharedPeakArea(in.sample, lineEnergies, neighbours);
+      if (whole.ok) {
+        peakArea = whole.area;
+        peakAreaUnc = whole.areaUnc;
+      }
+    }
+    const double area = peakArea - shared;
+    const double areaUnc = shares.empty() ? peak.areaUnc : std::sqrt(sq(peakAreaUnc) + sharedVar);
     l.area = area;
     l.areaUnc = areaUnc;
     const double t = in.times.liveTime;
@@ -216,7 +232,7 @@ NuclideActivity evaluateNuclide(const Nuclide& nuc, const ActivityRunInput& in, 
     const double rel2 = sq(lnU) + sq(pl.emissionUnc / pl.emission) + commonRel2;
     l.activityUnc = std::sqrt(lw.countVar + sq(*l.activity) * rel2);
     NetRateInput nr;
-    nr.grossCounts = peak.area + cont;
+    nr.grossCounts = peakArea + cont;
     nr.liveTime = t;
     nr.subtractedCounts = cont + shared;
     nr.subtractedVar = cont + sharedVar;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/peaksearch/multiplet_fit.h"
 #include "core/text/format.h"
 
 namespace spk {
@@ -137,6 +138,47 @@ InterfererCounts interfererCounts(const InterfererRule& rule, const PeakLine& bL
   out.basis = rule.basis + ": " + joinNames(used, ", ") + " keV";
   out.ok = std::isfinite(out.counts) && std::isfinite(out.countsVar);
   if (!out.ok) out.why = "a becslés nem véges";
+  return out;
+}
+
+SharedPeakArea sharedPeakArea(const MeasuredSpectrum& s, const std::vector<double>& lineEnergies,
+                              const std::vector<double>& neighbours) {
+  SharedPeakArea out;
+  const Calibration& cal = s.cal;
+  const int channels = static_cast<int>(s.counts.size()) - 1;
+  if (lineEnergies.empty() || channels < 1) return out;
+  std::vector<double> cs;
+  double sigma = 0;  // channels, the widest line's
+  for (double e : lineEnergies) {
+    const double c = cal.channelOf(e);
+    const double slope = cal.slopeAt(c);
+    if (!(c >= 1 && c <= channels) || !(slope > 0)) return out;
+    cs.push_back(c);
+    sigma = std::max(sigma, cal.sigmaAt(e) / slope);
+  }
+  if (!(sigma > 0) || !std::isfinite(sigma)) return out;
+  const double first = *std::min_element(cs.begin(), cs.end()), last = *std::max_element(cs.begin(), cs.end());
+  double lo = first - 6 * sigma, hi = last + 6 * sigma;
+  for (double e : neighbours) {
+    const double c = cal.channelOf(e);
+    bool own = false;
+    for (double x : cs) own = own || std::fabs(c - x) <= kFwhmPerSigma * sigma / 2;
+    if (own) continue;
+    if (c < first) lo = std::max(lo, std::min(c + 3 * sigma, first - 3 * sigma));
+    if (c > last) hi = std::min(hi, std::max(c - 3 * sigma, last + 3 * sigma));
+  }
+  MultipletInput in;
+  in.counts = std::span<const std::int32_t>(s.counts.data(), s.counts.size());
+  in.firstChannel = 0;
+  in.lo = std::max(1, static_cast<int>(std::floor(lo)));
+  in.hi = std::min(channels, static_cast<int>(std::ceil(hi)));
+  in.centroids = cs;
+  in.width = WidthFunction::fromCalibration(cal);
+  const MultipletResult r = fitMultiplet(in);
+  if (!r.converged || !std::isfinite(r.totalAreaUnc)) return out;
+  for (const MultipletPeak& p : r.peaks) out.area += p.area;
+  out.areaUnc = r.totalAreaUnc;
+  out.ok = std::isfinite(out.area);
   return out;
 }
 

@@ -21,7 +21,10 @@
 //      A_B the estimate (counts per second over ε·P, so no decay correction
 //      enters: the estimate and the shared peak are counted together) and R
 //      the stand-in's ratio (1 for B itself).
-//   3. A's area is the peak's area minus C. The variance of C holds the
+//   3. A's area is the peak's area minus C. The peak's area is the line
+//      fit's, or, when the lines lie more than half a FWHM apart (1459.1 and
+//      1460.8 keV), the sum of a fit of one Gaussian per line
+//      (sharedPeakArea): one Gaussian over such a doublet loses area. The variance of C holds the
 //      counting of the lines it comes from, their emission probabilities,
 //      B's emission probability at the shared line, the ratio's uncertainty,
 //      and the efficiency curve's covariance between E_B and those lines (C
@@ -71,5 +74,18 @@ struct InterfererCounts {
 // `neighbours` as for fitLinePeak.
 InterfererCounts interfererCounts(const InterfererRule& rule, const PeakLine& bLine, const ActivityRunInput& in,
                                   const std::vector<double>& neighbours);
+
+// The area of a shared peak whose lines lie more than half a FWHM apart, so
+// that the peak is no single Gaussian: one Gaussian per line at its energy
+// with the width function's width (one width scale, one straight background,
+// multiplet_fit.h), the areas summed with their covariance. The region
+// reaches six sigmas beyond the outer lines and stops three sigmas short of
+// `neighbours` (as fitLinePeak's window). Nothing when the fit fails.
+struct SharedPeakArea {
+  bool ok = false;
+  double area = 0, areaUnc = 0;
+};
+SharedPeakArea sharedPeakArea(const MeasuredSpectrum& s, const std::vector<double>& lineEnergies,
+                              const std::vector<double>& neighbours);
 
 }  // namespace spk
