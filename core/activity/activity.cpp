@@ -128,7 +128,8 @@ NuclideActivity evaluateNuclide(const Nuclide& nuc, const ActivityRunInput& in, 
     const double fwhm = kFwhmPerSigma * in.sample.cal.sigmaAt(pl.energyKeV);
     std::vector<Share> shares;
     std::vector<std::string> unsplit;
-    for (const std::string& x : near) {
+    std::string notAsked;  // partners in the peak that were not asked for: said, not subtracted
+    for (const std::string& x : pl.near) {
       const Nuclide* b = in.library->find(x);
       std::optional<PeakLine> best;
       if (b)
@@ -136,6 +137,13 @@ NuclideActivity evaluateNuclide(const Nuclide& nuc, const ActivityRunInput& in, 
           if (std::fabs(bl.energyKeV - pl.energyKeV) <= fwhm &&
               (!best || std::fabs(bl.energyKeV - pl.energyKeV) < std::fabs(best->energyKeV - pl.energyKeV)))
             best = bl;
+      if (std::find(near.begin(), near.end(), x) == near.end()) {
+        if (best)
+          notAsked += std::string(notAsked.empty() ? "" : "; ") + "a(z) " + x + " " +
+                      generalFormat(best->energyKeV) + " keV vonala is ebbe a csúcsba esik, de a(z) " + x +
+                      " nincs a kért nuklidok között: nincs levonva";
+        continue;
+      }
       if (best) shares.push_back({x, *best});
       else unsplit.push_back(x);
     }
@@ -245,6 +253,7 @@ NuclideActivity evaluateNuclide(const Nuclide& nuc, const ActivityRunInput& in, 
     if (lw.interfered) l.reason = interferenceReason(unsplit);
     else if (pl.cascade) l.reason = kCascadeReason;
     if (!subtracted.empty()) l.reason = subtracted + (l.reason.empty() ? "" : "; ") + l.reason;
+    if (!notAsked.empty()) l.reason = notAsked + (l.reason.empty() ? "" : "; ") + l.reason;
     if (!peak.found) l.reason += std::string(l.reason.empty() ? "" : "; ") + "nincs csúcs, rögzített alakú illesztés";
     if (rate < 0)
       messages.push_back(nuc.name + ": a(z) " + generalFormat(pl.energyKeV) +

@@ -198,9 +198,9 @@ TEST(Interference, Ra226WithoutPa234mLeavesThe186KeVLineUnused) {
 }
 
 // A nuclide without a shared line: the line's own fit and the chain's
-// formula, exactly. K-40 asked for alone (Ac-228 taken as absent) in a
-// sample without thorium: its line whole, as before Ac-228's 1459.1 keV line
-// was in the library.
+// formula, exactly. K-40 asked for alone (Ac-228 taken as absent, and its
+// reason says so) in a sample without thorium: its line whole, as before
+// Ac-228's 1459.1 keV line was in the library.
 TEST(Interference, LinesWithoutAPartnerAreMeasuredAsBefore) {
   const SyntheticDetector d;
   {
@@ -227,7 +227,8 @@ TEST(Interference, LinesWithoutAPartnerAreMeasuredAsBefore) {
     ASSERT_TRUE(run.ok) << run.why;
     const ActivityLine& l = lineOf(run.nuclides.at(0), 1460.82);
     EXPECT_TRUE(l.used);
-    EXPECT_EQ(l.reason, "");
+    // Not silently: the reason says Ac-228 was taken as absent.
+    EXPECT_TRUE(has(l.reason, "Ac-228 1459.138 keV") && has(l.reason, "nincs levonva")) << l.reason;
     EXPECT_NEAR(l.area, trueCounts("K-40", kK40, 1460.82), l.areaUnc);
     EXPECT_LT(l.areaUnc, 1.2 * std::sqrt(l.area + 12 * d.floor));  // counting alone
     EXPECT_NEAR(run.nuclides[0].activity, kK40, run.nuclides[0].activityUnc);
