@@ -147,6 +147,23 @@ TEST(Interference, WithoutTheOtherLinesTheSharedLineIsUnused) {
   }
 }
 
+// A peak at 511 keV is the annihilation peak's as much as Tl-208's 510.8 keV
+// line: it cannot estimate Tl-208 for Ba-133's 276.4 keV line.
+TEST(Interference, TheAnnihilationPeakEstimatesNothing) {
+  const SyntheticDetector d;
+  Omit only511;
+  for (const EmissionLine& e : builtinNuclideLibrary().find("Tl-208")->lines)
+    if (std::fabs(e.energyKeV - 510.77) > 0.5) only511.lines.insert({"Tl-208", e.energyKeV});
+  const ActivityRun run =
+      runActivity(inputFor(d, {{"Ba-133", 200}, {"Tl-208", 2000}}, only511, {"Ba-133", "Tl-208"}));
+  const NuclideActivity& ba = nuclideOf(run, "Ba-133");
+  ASSERT_TRUE(ba.evaluated) << ba.why;
+  const ActivityLine& l = lineOf(ba, 276.3989);
+  EXPECT_FALSE(l.used);
+  EXPECT_TRUE(has(l.reason, "Tl-208") && has(l.reason, "nem becsülhető")) << l.reason;
+  EXPECT_NEAR(ba.activity, 200, 2 * ba.activityUnc);
+}
+
 // Ra-226 and U-235 at 186 keV: U-235 from U-238's Pa-234m 1001 keV line by the
 // natural ratio for Ra-226; Ra-226 from Pb-214/Bi-214 for U-235.
 TEST(Interference, Ra226AndU235SplitTheir186KeVPeak) {
