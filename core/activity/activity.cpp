@@ -200,6 +200,16 @@ NuclideActivity evaluateNuclide(const Nuclide& nuc, const ActivityRunInput& in, 
                    sh.nuclide + " nem becsülhető: " + ic.why;
         continue;
       }
+      // A partner the data do not show is taken as absent only where what it
+      // could hide is small beside the peak's own counting uncertainty;
+      // otherwise taking it as zero would give its counts to this nuclide.
+      if (ic.absent && !(3 * std::sqrt(ic.countsVar) <= peak.areaUnc)) {
+        refused += std::string(refused.empty() ? "" : "; ") + "közös csúcs a(z) " + which + " vonalával, a(z) " +
+                   sh.nuclide + " (" + ic.basis + ") akár " +
+                   threeDigits(3 * std::sqrt(ic.countsVar)) + " beütést is adhat a csúcshoz (a csúcs bizonytalansága " +
+                   threeDigits(peak.areaUnc) + ")";
+        continue;
+      }
       shared += ic.counts;
       sharedVar += ic.countsVar;
       subtracted += std::string(subtracted.empty() ? "" : "; ") + "a(z) " + which + " vonalának járuléka levonva (" +

@@ -66,6 +66,7 @@ InterfererCounts interfererCounts(const InterfererRule& rule, const PeakLine& bL
   // Each line k: a_k = (N_k / t - r_b,k) / (eps_k P_k), B's (or the stand-in's)
   // activity during the counting.
   std::vector<double> energies, values, countVar, yieldRel2;
+  std::vector<double> absentVar;  // lines in range that the data do not show
   for (const std::string& name : rule.from) {
     const Nuclide* src = in.library->find(name);
     if (!src) continue;
@@ -93,12 +94,37 @@ InterfererCounts interfererCounts(const InterfererRule& rule, const PeakLine& bL
       // Only a line that is there: an absent line's fixed-shape area, scaled
       // up by a weak line's small emission probability, would put noise (or a
       // neighbour's tail) into the shared peak.
-      if (!peak.found || !(value > in.kAlpha * std::sqrt(var))) continue;
+      const bool detected = peak.found && value > in.kAlpha * std::sqrt(var);
+      if (!detected) {
+        absentVar.push_back(var);
+        continue;
+      }
       energies.push_back(pl.energyKeV);
       values.push_back(value);
       countVar.push_back(var);
       yieldRel2.push_back(sq(pl.emissionUnc / pl.emission));
     }
+  }
+  // Only a partner judged by its own lines: where it stands in for another
+  // (Ra-226 through its daughters, U-235 through U-238) the stand-in's absence
+  // says nothing sure of the partner (radon escapes an unsealed sample).
+  const bool ownLines = rule.from.size() == 1 && rule.from[0] == rule.nuclide && rule.ratio == 1;
+  if (energies.empty() && !absentVar.empty() && ownLines) {
+    // Its clean lines are in range and none is detected: the partner is not
+    // there to the data's knowledge. Nothing is subtracted, but what it could
+    // hide (the most precise of its lines, in counts of the shared peak) goes
+    // into the uncertainty, so a sample without the partner (potassium
+    // without thorium) still gets its line. Where that is not small beside
+    // the shared peak's own uncertainty, the caller leaves the line unused.
+    const double best = *std::min_element(absentVar.begin(), absentVar.end());
+    const double k = in.curve.efficiency(bLine.energyKeV) * bLine.emission * t * rule.ratio;
+    out.counts = 0;
+    out.countsVar = sq(k) * best;
+    out.absent = true;
+    out.basis = rule.basis + ": egyik vonala sem kimutatható, járuléka nullának véve";
+    out.ok = std::isfinite(out.countsVar);
+    if (!out.ok) out.why = "a becslés nem véges";
+    return out;
   }
   if (energies.empty()) {
     out.why = "a becsléséhez (" + joinNames(rule.from, ", ") +

@@ -68,6 +68,9 @@ struct InterfererCounts {
   std::string why;     // why B cannot be estimated
   std::string basis;   // the rule's words and the lines it rests on
   double counts = 0, countsVar = 0;
+  // B's clean lines are in range and none is detected: counts is 0 and
+  // countsVar what B could hide; the caller decides whether that is small.
+  bool absent = false;
 };
 
 // B's line `bLine` (energy, emission per decay) in the sample of `in`;

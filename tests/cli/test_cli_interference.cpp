@@ -43,13 +43,12 @@ class CliInterference : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir); }
   void write(const std::string& name, const std::string& text) { std::ofstream(dir / name) << text; }
-  // A sample of K-40 and Ac-228; `ac228Lines` false: Ac-228's 1459.1 keV line only.
-  void sample(bool ac228Lines) {
-    const auto keep = [ac228Lines](const std::string& n, double e) {
-      return ac228Lines || n != "Ac-228" || std::fabs(e - 1459.138) < 0.5;
-    };
-    const auto counts = spk::test::syntheticCountsWith(d, {{"K-40", kK40}, {"Ac-228", kAc228}}, kLive, 0,
-                                                       [](double) { return kEff; }, keep);
+  // A sample of K-40 with Ac-228, or of K-40 alone.
+  void sample(bool withAc228) {
+    std::vector<std::pair<std::string, double>> activities = {{"K-40", kK40}};
+    if (withAc228) activities.push_back({"Ac-228", kAc228});
+    const auto counts = spk::test::syntheticCountsWith(d, activities, kLive, 0, [](double) { return kEff; },
+                                                       [](const std::string&, double) { return true; });
     write("sample.spe", spk::test::speText(counts, "03/01/2024 10:00:00", kLive, kLive, d, true));
   }
   CliRun activity() {
@@ -87,21 +86,23 @@ TEST_F(CliInterference, K40TakesTheDoubletLessAc228) {
   EXPECT_FALSE(line(a, 1459.138)["used"].get<bool>());
 }
 
-TEST_F(CliInterference, WithoutAc228sOtherLinesTheDoubletIsUnused) {
+// Potassium without thorium: Ac-228's own lines are in range and absent, so
+// nothing is subtracted from the K-40 peak, and the line says so.
+TEST_F(CliInterference, WithoutAc228TheDoubletIsK40sAndSaysSo) {
   sample(false);
   const CliRun r = activity();
-  ASSERT_EQ(r.status, 0) << r.err;  // Ac-228 is evaluated (not detected)
+  ASSERT_EQ(r.status, 0) << r.err;
   const Json out = Json::parse(r.out);
   const Json& k = out["nuclides"][0];
-  EXPECT_TRUE(k["activity"].is_null());
-  const std::string why = k["reason"];
-  EXPECT_NE(why.find("közös csúcs"), std::string::npos) << why;
-  EXPECT_NE(r.err.find("message: K-40: " + why), std::string::npos) << r.err;
+  ASSERT_EQ(k["nuclide"], "K-40");
+  ASSERT_FALSE(k["activity"].is_null()) << r.out;
+  EXPECT_NEAR(k["activity"].get<double>(), kK40, 2 * k["activityUnc"].get<double>());
   const Json& l = line(k, 1460.82);
-  EXPECT_FALSE(l["used"].get<bool>());
+  EXPECT_TRUE(l["used"].get<bool>());
   const std::string reason = l["reason"];
   EXPECT_NE(reason.find("Ac-228"), std::string::npos) << reason;
-  EXPECT_NE(reason.find("nem használható"), std::string::npos) << reason;
+  EXPECT_NE(reason.find("nullának véve"), std::string::npos) << reason;
+  EXPECT_FALSE(out["nuclides"][1]["detected"].get<bool>());
 }
 
 }  // namespace

@@ -120,42 +120,60 @@ TEST(Interference, K40GetsTheDoubletLessAc228FromIts911And969KeVLines) {
   EXPECT_TRUE(has(al.reason, "K-40") && has(al.reason, "nem becsülhető")) << al.reason;
 }
 
-// Without Ac-228's other lines (absent from the spectrum, or outside the
-// curve's range), the doublet is given to neither nuclide.
-TEST(Interference, WithoutTheOtherLinesTheSharedLineIsUnused) {
+// Ac-228's other lines outside the curve's range: Ac-228 cannot be
+// estimated, and the doublet is given to neither nuclide.
+TEST(Interference, WithoutTheOtherLinesInRangeTheSharedLineIsUnused) {
+  const SyntheticDetector d;
+  const ActivityRun run =
+      runActivity(inputFor(d, {{"K-40", kK40}, {"Ac-228", kAc228}}, {}, {"K-40", "Ac-228"}, 1400, 1550));
+  const NuclideActivity& k = nuclideOf(run, "K-40");
+  EXPECT_FALSE(k.evaluated);
+  EXPECT_TRUE(has(k.why, "közös csúcs")) << k.why;
+  const ActivityLine& l = lineOf(k, 1460.82);
+  EXPECT_FALSE(l.used);
+  EXPECT_TRUE(has(l.reason, "Ac-228") && has(l.reason, "nem használható")) << l.reason;
+  EXPECT_FALSE(lineOf(nuclideOf(run, "Ac-228"), 1459.138).used);
+}
+
+// A partner judged by its own lines, which are in range and not detected, is
+// taken as absent where what it could hide is small beside the peak's
+// uncertainty: potassium without thorium keeps its line, nothing subtracted.
+// Where the partner stands in through another nuclide (Ra-226 through its
+// daughters), its stand-in's absence proves nothing and the line stays unused
+// (Ra226WithoutPa234mLeavesThe186KeVLineUnused).
+TEST(Interference, APartnerWhoseOwnLinesAreAbsentIsTakenAsAbsent) {
   const SyntheticDetector d;
   struct Case {
     const char* name;
-    Omit omit;
-    double eMin, eMax;
+    std::vector<std::pair<std::string, double>> sample;
+    std::string nuclide, partner;
+    double energy;
   };
-  Omit onlyDoublet;
-  for (const EmissionLine& e : builtinNuclideLibrary().find("Ac-228")->lines)
-    if (std::fabs(e.energyKeV - 1459.138) > 0.5) onlyDoublet.lines.insert({"Ac-228", e.energyKeV});
-  const std::vector<Case> cases = {{"lines absent", onlyDoublet, 50, 2000}, {"outside the curve", {}, 1400, 1550}};
+  const std::vector<Case> cases = {
+      {"K-40 without thorium", {{"K-40", kK40}}, "K-40", "Ac-228", 1460.82},
+      {"Ba-133 without Tl-208", {{"Ba-133", 200}}, "Ba-133", "Tl-208", 276.3989},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const ActivityRun run = runActivity(
-        inputFor(d, {{"K-40", kK40}, {"Ac-228", kAc228}}, c.omit, {"K-40", "Ac-228"}, c.eMin, c.eMax));
-    const NuclideActivity& k = nuclideOf(run, "K-40");
-    EXPECT_FALSE(k.evaluated);
-    EXPECT_TRUE(has(k.why, "közös csúcs")) << k.why;
-    const ActivityLine& l = lineOf(k, 1460.82);
-    EXPECT_FALSE(l.used);
-    EXPECT_TRUE(has(l.reason, "Ac-228") && has(l.reason, "nem használható")) << l.reason;
-    EXPECT_FALSE(lineOf(nuclideOf(run, "Ac-228"), 1459.138).used);
+    const ActivityRun run = runActivity(inputFor(d, c.sample, {}, {c.nuclide, c.partner}));
+    ASSERT_TRUE(run.ok) << run.why;
+    const NuclideActivity& n = nuclideOf(run, c.nuclide);
+    ASSERT_TRUE(n.evaluated) << n.why;
+    EXPECT_NEAR(n.activity, c.sample[0].second, 2 * n.activityUnc);
+    const ActivityLine& l = lineOf(n, c.energy);
+    EXPECT_TRUE(l.used) << l.reason;
+    EXPECT_TRUE(has(l.reason, c.partner) && has(l.reason, "nullának véve")) << l.reason;
+    EXPECT_NEAR(l.area, trueCounts(c.nuclide, c.sample[0].second, c.energy), 2 * l.areaUnc);
   }
 }
 
 // A peak at 511 keV is the annihilation peak's as much as Tl-208's 510.8 keV
-// line: it cannot estimate Tl-208 for Ba-133's 276.4 keV line.
+// line: it cannot estimate Tl-208 for Ba-133's 276.4 keV line, which is left
+// unused when Tl-208's other lines are not in the curve's range.
 TEST(Interference, TheAnnihilationPeakEstimatesNothing) {
   const SyntheticDetector d;
-  Omit only511;
-  for (const EmissionLine& e : builtinNuclideLibrary().find("Tl-208")->lines)
-    if (std::fabs(e.energyKeV - 510.77) > 0.5) only511.lines.insert({"Tl-208", e.energyKeV});
   const ActivityRun run =
-      runActivity(inputFor(d, {{"Ba-133", 200}, {"Tl-208", 2000}}, only511, {"Ba-133", "Tl-208"}));
+      runActivity(inputFor(d, {{"Ba-133", 200}, {"Tl-208", 2000}}, {}, {"Ba-133", "Tl-208"}, 50, 570));
   const NuclideActivity& ba = nuclideOf(run, "Ba-133");
   ASSERT_TRUE(ba.evaluated) << ba.why;
   const ActivityLine& l = lineOf(ba, 276.3989);
