@@ -2,6 +2,7 @@
 // range of it), every peak as one JSON object with the nuclide line it is
 // identified with.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/cli.h"
@@ -72,22 +74,37 @@ std::string num(double v) {
 }
 
 // The library line nearest to a peak's energy within the identification
-// tolerance of the job report (no calibration uncertainty is known here).
-std::optional<std::string> nuclideAt(double energy, double energyUnc, double sigmaKeV) {
+// tolerance of the job report (no calibration uncertainty is known here), and
+// the other nuclides with a line within it, nearest first: the peak may be
+// theirs too (the activity chain splits such a peak, core/activity/interference.h).
+struct PeakIdentity {
+  std::optional<std::string> nuclide;
+  std::vector<std::string> sharedWith;
+};
+
+PeakIdentity nuclideAt(double energy, double energyUnc, double sigmaKeV) {
   const double unc = std::isfinite(energyUnc) ? energyUnc : 0;
   const double tol = identificationTolerance(0, unc, sigmaKeV);
   const Nuclide* best = nullptr;
   double bestDist = tol;
+  std::vector<std::pair<double, const Nuclide*>> within;
   for (const Nuclide& n : builtinNuclideLibrary().nuclides)
     for (const EmissionLine& l : n.lines) {
       const double d = std::fabs(l.energyKeV - energy);
+      if (d <= tol) within.emplace_back(d, &n);
       if (d <= bestDist) {
         bestDist = d;
         best = &n;
       }
     }
-  if (!best) return std::nullopt;
-  return best->name;
+  PeakIdentity id;
+  if (!best) return id;
+  id.nuclide = best->name;
+  std::stable_sort(within.begin(), within.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [d, n] : within)
+    if (n != best && std::find(id.sharedWith.begin(), id.sharedWith.end(), n->name) == id.sharedWith.end())
+      id.sharedWith.push_back(n->name);
+  return id;
 }
 
 int runPeaks(const PeaksArgs& a) {
@@ -182,9 +199,11 @@ int runPeaks(const PeaksArgs& a) {
     out += ", \"significant\": ";
     out += p.significant ? "true" : "false";
     out += ", \"region\": " + std::to_string(p.region);
-    const std::optional<std::string> nuc =
-        calibrated ? nuclideAt(energy, energyUnc, sigmaUnit) : std::nullopt;
-    out += ", \"nuclide\": " + (nuc ? jsonString(*nuc) : std::string("null"));
+    const PeakIdentity id = calibrated ? nuclideAt(energy, energyUnc, sigmaUnit) : PeakIdentity{};
+    out += ", \"nuclide\": " + (id.nuclide ? jsonString(*id.nuclide) : std::string("null"));
+    out += ", \"sharedWith\": [";
+    for (std::size_t k = 0; k < id.sharedWith.size(); ++k) out += (k ? ", " : "") + jsonString(id.sharedWith[k]);
+    out += "]";
     out += "}";
     if (p.significant) ++significant;
   }

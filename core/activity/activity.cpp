@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/activity/interference.h"
 #include "core/activity/nuclide_lines.h"
 #include "core/activity/small_matrix.h"
 #include "core/nuclide/decay.h"
@@ -67,6 +68,15 @@ std::string threeDigits(double v) {
   return buf;
 }
 
+// sigma to FWHM.
+constexpr double kFwhmPerSigma = 2.3548200450309493;
+
+// A near nuclide's line in this line's peak.
+struct Share {
+  std::string nuclide;
+  PeakLine line;
+};
+
 struct LineWork {
   ActivityLine line;
   bool interfered = false;
@@ -100,6 +110,7 @@ NuclideActivity evaluateNuclide(const Nuclide& nuc, const ActivityRunInput& in, 
   const std::vector<double> others = libraryLineEnergies(*in.library);
   const int channels = static_cast<int>(in.sample.counts.size()) - 1;
   std::vector<LineWork> work;
+  bool anyRefused = false;  // a line given up for an interferer that cannot be estimated
   for (const PeakLine& pl : peakLinesOf(nuc, in.sample.cal)) {
     const double c = in.sample.cal.channelOf(pl.energyKeV);
     if (!(c >= 1 && c <= channels)) continue;
@@ -111,8 +122,42 @@ NuclideActivity evaluateNuclide(const Nuclide& nuc, const ActivityRunInput& in, 
     std::vector<std::string> near;
     for (const std::string& x : pl.near)
       if (std::find(evaluated.begin(), evaluated.end(), x) != evaluated.end() || evaluated.empty()) near.push_back(x);
+    // A near nuclide with a line within a FWHM here shares the peak: its part
+    // is subtracted (interference.h). One whose lines this detector resolves
+    // only makes the line second choice, as before.
+    const double fwhm = kFwhmPerSigma * in.sample.cal.sigmaAt(pl.energyKeV);
+    std::vector<Share> shares;
+    std::vector<std::string> unsplit;
+    std::string notAsked;  // partners in the peak that were not asked for: said, not subtracted
+    for (const std::string& x : pl.near) {
+      const Nuclide* b = in.library->find(x);
+      std::optional<PeakLine> best;
+      if (b)
+        for (const PeakLine& bl : peakLinesOf(*b, in.sample.cal))
+          if (std::fabs(bl.energyKeV - pl.energyKeV) <= fwhm &&
+              (!best || std::fabs(bl.energyKeV - pl.energyKeV) < std::fabs(best->energyKeV - pl.energyKeV)))
+            best = bl;
+      if (std::find(near.begin(), near.end(), x) == near.end()) {
+        if (best)
+          notAsked += std::string(notAsked.empty() ? "" : "; ") + "a(z) " + x + " " +
+                      generalFormat(best->energyKeV) + " keV vonala is ebbe a csúcsba esik, de a(z) " + x +
+                      " nincs a kért nuklidok között: nincs levonva";
+        continue;
+      }
+      if (best) shares.push_back({x, *best});
+      else unsplit.push_back(x);
+    }
+    // A partner's line within a FWHM is no neighbour for the window to stop
+    // short of: it is in this peak (split off below), or the partner was not
+    // asked for and is taken as absent.
+    std::vector<double> neighbours = others;
+    for (const std::string& x : pl.near)
+      if (const Nuclide* b = in.library->find(x))
+        for (const EmissionLine& bl : b->lines)
+          if (std::fabs(bl.energyKeV - pl.energyKeV) <= fwhm)
+            neighbours.erase(std::remove(neighbours.begin(), neighbours.end(), bl.energyKeV), neighbours.end());
     const bool inRange = pl.energyKeV >= in.energyMin && pl.energyKeV <= in.energyMax;
-    const LinePeak peak = fitLinePeak(in.sample.view(), in.sample.cal, pl.energyKeV, others);
+    const LinePeak peak = fitLinePeak(in.sample.view(), in.sample.cal, pl.energyKeV, neighbours);
     if (!inRange) {
       l.reason = "a hatásfokgörbe tartományán (" + generalFormat(in.energyMin) + "–" + generalFormat(in.energyMax) +
                  " keV) kívül";
@@ -130,7 +175,7 @@ NuclideActivity evaluateNuclide(const Nuclide& nuc, const ActivityRunInput& in, 
     }
     double cont = peak.continuum;
     if (in.background) {
-      const BackgroundRate bg = backgroundRateAt(*in.background, pl.energyKeV, others);
+      const BackgroundRate bg = backgroundRateAt(*in.background, pl.energyKeV, neighbours);
       if (!bg.ok) {
         l.reason = bg.why;
         work.push_back(lw);
@@ -143,26 +188,82 @@ NuclideActivity evaluateNuclide(const Nuclide& nuc, const ActivityRunInput& in, 
     const double lnU = in.curve.lnEfficiencyUnc(pl.energyKeV);
     l.efficiency = eps;
     l.efficiencyUnc = eps * lnU;
+    // The partners' counts in the peak; a partner that cannot be estimated
+    // takes the line away from this nuclide too.
+    double shared = 0, sharedVar = 0;
+    std::string subtracted, refused;
+    for (const Share& sh : shares) {
+      const std::string which = sh.nuclide + " " + generalFormat(sh.line.energyKeV) + " keV";
+      const InterfererCounts ic = interfererCounts(interfererRuleFor(sh.nuclide), sh.line, in, others);
+      if (!ic.ok) {
+        refused += std::string(refused.empty() ? "" : "; ") + "közös csúcs a(z) " + which + " vonalával, a(z) " +
+                   sh.nuclide + " nem becsülhető: " + ic.why;
+        continue;
+      }
+      // A partner the data do not show is taken as absent only where what it
+      // could hide is small beside the peak's own counting uncertainty;
+      // otherwise taking it as zero would give its counts to this nuclide.
+      if (ic.absent && !(3 * std::sqrt(ic.countsVar) <= peak.areaUnc)) {
+        refused += std::string(refused.empty() ? "" : "; ") + "közös csúcs a(z) " + which + " vonalával, a(z) " +
+                   sh.nuclide + " (" + ic.basis + ") akár " +
+                   threeDigits(3 * std::sqrt(ic.countsVar)) + " beütést is adhat a csúcshoz (a csúcs bizonytalansága " +
+                   threeDigits(peak.areaUnc) + ")";
+        continue;
+      }
+      shared += ic.counts;
+      sharedVar += ic.countsVar;
+      subtracted += std::string(subtracted.empty() ? "" : "; ") + "a(z) " + which + " vonalának járuléka levonva (" +
+                    threeDigits(ic.counts) + " ± " + threeDigits(std::sqrt(ic.countsVar)) + " beütés, " + ic.basis +
+                    ")";
+    }
+    if (!refused.empty()) {
+      l.reason = refused + "; a vonal nem használható";
+      anyRefused = true;
+      work.push_back(lw);
+      continue;
+    }
+    // Lines more than half a FWHM apart make a peak no Gaussian fits well:
+    // one Gaussian per line gives its area.
+    double peakArea = peak.area, peakAreaUnc = peak.areaUnc;
+    std::vector<double> lineEnergies = {pl.energyKeV};
+    bool apart = false;
+    for (const Share& sh : shares) {
+      lineEnergies.push_back(sh.line.energyKeV);
+      apart = apart || std::fabs(sh.line.energyKeV - pl.energyKeV) > fwhm / 2;
+    }
+    if (apart) {
+      const SharedPeakArea whole = sharedPeakArea(in.sample, lineEnergies, neighbours);
+      if (whole.ok) {
+        peakArea = whole.area;
+        peakAreaUnc = whole.areaUnc;
+      }
+    }
+    const double area = peakArea - shared;
+    const double areaUnc = shares.empty() ? peak.areaUnc : std::sqrt(sq(peakAreaUnc) + sharedVar);
+    l.area = area;
+    l.areaUnc = areaUnc;
     const double t = in.times.liveTime;
     lw.w = 1 / (eps * pl.emission * decay.combined * mass);
-    const double rate = peak.area / t - l.backgroundRate;
+    const double rate = area / t - l.backgroundRate;
     l.activity = lw.w * rate;
-    lw.countVar = sq(lw.w) * (sq(peak.areaUnc / t) + sq(l.backgroundRateUnc));
+    lw.countVar = sq(lw.w) * (sq(areaUnc / t) + sq(l.backgroundRateUnc));
     const double rel2 = sq(lnU) + sq(pl.emissionUnc / pl.emission) + commonRel2;
     l.activityUnc = std::sqrt(lw.countVar + sq(*l.activity) * rel2);
     NetRateInput nr;
-    nr.grossCounts = peak.area + cont;
+    nr.grossCounts = peakArea + cont;
     nr.liveTime = t;
-    nr.subtractedCounts = cont;
-    nr.subtractedVar = cont;
+    nr.subtractedCounts = cont + shared;
+    nr.subtractedVar = cont + sharedVar;
     nr.rate0 = l.backgroundRate;
     nr.rate0Var = sq(l.backgroundRateUnc);
     nr.w = lw.w;
     lw.f = uncertaintyFunctionOf(nr);
     lw.candidate = true;
-    lw.interfered = !near.empty();
-    if (lw.interfered) l.reason = interferenceReason(near);
+    lw.interfered = !unsplit.empty();
+    if (lw.interfered) l.reason = interferenceReason(unsplit);
     else if (pl.cascade) l.reason = kCascadeReason;
+    if (!subtracted.empty()) l.reason = subtracted + (l.reason.empty() ? "" : "; ") + l.reason;
+    if (!notAsked.empty()) l.reason = notAsked + (l.reason.empty() ? "" : "; ") + l.reason;
     if (!peak.found) l.reason += std::string(l.reason.empty() ? "" : "; ") + "nincs csúcs, rögzített alakú illesztés";
     if (rate < 0)
       messages.push_back(nuc.name + ": a(z) " + generalFormat(pl.energyKeV) +
@@ -182,6 +283,7 @@ NuclideActivity evaluateNuclide(const Nuclide& nuc, const ActivityRunInput& in, 
   for (const LineWork& lw : work) out.lines.push_back(lw.line);
   if (use.empty()) {
     out.why = work.empty() ? "egyik vonala sem esik a spektrum energiatartományába"
+              : anyRefused ? "kiértékelhető vonalai más nukliddal közös csúcsban vannak, és annak járuléka nem becsülhető"
                            : "nincs a hatásfokgörbe tartományában kiértékelhető vonala";
     return out;
   }

@@ -7,7 +7,9 @@
 // N_i the fitted area, t the live time, r_b,i the background spectrum's rate
 // at the line, eps_i the curve's efficiency, P_i the emission probability, F
 // the decay correction from the reference time to the counting (decay.h), m
-// the mass (1 without one). The nuclide's activity is their generalised
+// the mass (1 without one); a line whose peak another nuclide's line shares
+// has that nuclide's counts taken off N_i first, or is not used when they
+// cannot be estimated (interference.h). The nuclide's activity is their generalised
 // least-squares mean: with the covariance
 //     V_ij = delta_ij (u_count,i^2 + A^2 urel^2(P_i)) + A^2 cov(ln eps_i, ln eps_j)
 // (counting independent per line; the curve's covariance correlated between

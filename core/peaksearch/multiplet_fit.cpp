@@ -338,7 +338,7 @@ MultipletResult fitMultiplet(const MultipletInput& in) {
     pk.areaUnc = pk.centroidUnc = pk.sigmaUnc = kNaN;
     r.peaks.push_back(pk);
   }
-  r.widthScaleUnc = kNaN;
+  r.widthScaleUnc = r.totalAreaUnc = kNaN;
   if (!converged || !std::isfinite(d)) return r;
 
   // Covariance: the inverse Fisher information, column by column.
@@ -352,8 +352,17 @@ MultipletResult fitMultiplet(const MultipletInput& in) {
     choleskySolve(l, e);
     var[static_cast<std::size_t>(j)] = e[static_cast<std::size_t>(j)];
   }
+  // The sum of the areas: its variance s' H^-1 s, s one at every area. Close
+  // peaks' areas are anticorrelated, so it is less than the sum of theirs.
+  std::vector<double> sum(static_cast<std::size_t>(np), 0.0);
+  for (int k = 0; k < npk; ++k) sum[static_cast<std::size_t>(areaIndex(static_cast<std::size_t>(k)))] = 1;
+  std::vector<double> x = sum;
+  choleskySolve(l, x);
+  double sumVar = 0;
+  for (int j = 0; j < np; ++j) sumVar += sum[static_cast<std::size_t>(j)] * x[static_cast<std::size_t>(j)];
   const double scale = r.dof > 0 ? std::max(1.0, chi2 / r.dof) : 1.0;
   r.converged = true;
+  r.totalAreaUnc = std::sqrt(std::max(0.0, sumVar) * scale);
   r.widthScaleUnc = std::sqrt(var[2] * scale);
   for (int k = 0; k < npk; ++k) {
     const int ia = areaIndex(static_cast<std::size_t>(k));

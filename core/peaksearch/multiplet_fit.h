@@ -69,6 +69,7 @@ struct MultipletResult {
   double widthScale = 1, widthScaleUnc = 0;
   std::vector<double> baseSigma;   // w_k
   std::vector<MultipletPeak> peaks;
+  double totalAreaUnc = 0;  // of the sum of the areas (with their covariance); NaN when not converged
   double deviance = 0;
   double chi2 = 0;       // Pearson, sum (y - m)^2 / max(m, 1)
   int dof = 0;

@@ -117,6 +117,37 @@ TEST_F(PeaksCli, FindsAndNamesThePeaksOfACalibratedFile) {
   EXPECT_EQ(r1, r2);
 }
 
+// The array after "sharedWith", as its text between the brackets.
+std::string sharedWith(const std::string& obj) {
+  const std::size_t at = obj.find("\"sharedWith\": [");
+  if (at == std::string::npos) return "?";
+  const std::size_t from = obj.find('[', at) + 1;
+  return obj.substr(from, obj.find(']', from) - from);
+}
+
+// A peak at 186 keV is Ra-226's 186.2 and U-235's 185.7 keV line: named by
+// the nearer, the other listed; a line no other nuclide's is near lists none.
+TEST_F(PeaksCli, APeakTwoNuclidesShareNamesTheOtherToo) {
+  const std::string file = write("shared.spe", spectrum({{186.0, 20000}, {661.66, 12000}}, 7), "0 0.5 0");
+  const CliRun r = run(file);
+  ASSERT_EQ(r.status, 0) << r.err;
+  int seen = 0;
+  for (const std::string& p : peaksOf(r.out)) {
+    const double e = number(p, "energy");
+    if (std::fabs(e - 186.0) < 0.3) {
+      ++seen;
+      const std::string named = spk::test::jsonField(p, "nuclide").value_or("");
+      ASSERT_TRUE(named == "Ra-226" || named == "U-235") << p;
+      EXPECT_EQ(sharedWith(p), named == "Ra-226" ? "\"U-235\"" : "\"Ra-226\"") << p;
+    } else if (std::fabs(e - 661.66) < 0.3) {
+      ++seen;
+      EXPECT_EQ(spk::test::jsonField(p, "nuclide"), "Cs-137");
+      EXPECT_EQ(sharedWith(p), "") << p;
+    }
+  }
+  EXPECT_EQ(seen, 2) << r.out;
+}
+
 TEST_F(PeaksCli, CalibrationWidthAndRangeFromTheOptions) {
   // No calibration in the file: channels, and no nuclide names.
   const std::vector<int> counts = spectrum(kLines, 9);

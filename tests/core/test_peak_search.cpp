@@ -122,21 +122,26 @@ TEST(MultipletFit, UncertaintiesMatchTheScatterOfRepeatedDoublets) {
   const std::vector<double> m = expected(400, 4, 0.002, truth);
   std::mt19937 rng(7);
   const int draws = 300;
-  std::array<double, 2> pullSum{}, pull2Sum{};
+  // Index 2: the sum of the two areas, with totalAreaUnc.
+  std::array<double, 3> pullSum{}, pull2Sum{};
   int converged = 0;
   for (int d = 0; d < draws; ++d) {
     const std::vector<std::int32_t> y = poisson(m, rng);
     const MultipletResult f = fitMultiplet(regionOf(y, 185, 222, {199.5, 205.0}, sigma));
     if (!f.converged) continue;
     ++converged;
-    for (std::size_t k = 0; k < 2; ++k) {
-      const double pull = (f.peaks[k].area - truth[k].area) / f.peaks[k].areaUnc;
+    for (std::size_t k = 0; k < 3; ++k) {
+      const double pull = k < 2 ? (f.peaks[k].area - truth[k].area) / f.peaks[k].areaUnc
+                                : (f.peaks[0].area + f.peaks[1].area - truth[0].area - truth[1].area) / f.totalAreaUnc;
       pullSum[k] += pull;
       pull2Sum[k] += pull * pull;
     }
+    // The areas of overlapping peaks are anticorrelated: their sum is known
+    // better than the two in quadrature say.
+    EXPECT_LT(f.totalAreaUnc, std::hypot(f.peaks[0].areaUnc, f.peaks[1].areaUnc));
   }
   ASSERT_GE(converged, draws * 95 / 100);
-  for (std::size_t k = 0; k < 2; ++k) {
+  for (std::size_t k = 0; k < 3; ++k) {
     const double mean = pullSum[k] / converged;
     const double sd = std::sqrt(pull2Sum[k] / converged - mean * mean);
     EXPECT_NEAR(mean, 0, 0.2) << "peak " << k;
@@ -154,6 +159,7 @@ TEST(MultipletFit, AFitThatDidNotConvergeHasNoUncertainty) {
   EXPECT_TRUE(std::isnan(f.peaks[0].areaUnc));
   EXPECT_TRUE(std::isnan(f.peaks[0].centroidUnc));
   EXPECT_TRUE(std::isnan(f.widthScaleUnc));
+  EXPECT_TRUE(std::isnan(f.totalAreaUnc));
 }
 
 TEST(MultipletFit, RefusesARegionItCannotFit) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,19 +32,22 @@ struct SyntheticDetector {
 
 // Counts of program channels 0..channels (index 0 unused) of a measurement
 // of live = real time `t` seconds starting `elapsed` seconds after the
-// activities' reference time: activities in Bq at the reference.
-inline std::vector<std::int32_t> syntheticCounts(const SyntheticDetector& d,
-                                                 const std::vector<std::pair<std::string, double>>& activities,
-                                                 double t, double elapsed) {
+// activities' reference time: activities in Bq at the reference; the
+// efficiency `eff(E)`, and only the lines `keep(nuclide, E)` lets through.
+inline std::vector<std::int32_t> syntheticCountsWith(
+    const SyntheticDetector& d, const std::vector<std::pair<std::string, double>>& activities, double t,
+    double elapsed, const std::function<double(double)>& eff,
+    const std::function<bool(const std::string&, double)>& keep) {
   std::vector<double> c(static_cast<std::size_t>(d.channels) + 1, d.floor);
   const NuclideLibrary& lib = builtinNuclideLibrary();
   for (const auto& [name, activity] : activities) {
     const Nuclide* n = lib.find(name);
     const DecayCorrection f = decayCorrection(n->halfLife, n->halfLifeUnc, elapsed, t);
     for (const EmissionLine& l : n->lines) {
+      if (!keep(n->name, l.energyKeV)) continue;
       const double mid = d.channelOf(l.energyKeV);
       if (mid < 20 || mid > d.channels - 20) continue;
-      const double area = activity * f.combined * l.percent / 100 * d.efficiency(l.energyKeV) * t;
+      const double area = activity * f.combined * l.percent / 100 * eff(l.energyKeV) * t;
       const double s = (d.widthSlope * l.energyKeV + d.widthConst) / d.aa;
       for (int ch = static_cast<int>(mid - 10 * s); ch <= static_cast<int>(mid + 10 * s); ++ch) {
         // The channel's share of the Gaussian: the difference of its
@@ -56,6 +60,15 @@ inline std::vector<std::int32_t> syntheticCounts(const SyntheticDetector& d,
   std::vector<std::int32_t> out(c.size());
   for (std::size_t i = 1; i < c.size(); ++i) out[i] = static_cast<std::int32_t>(std::lround(c[i]));
   return out;
+}
+
+// Every line, with the detector's own efficiency.
+inline std::vector<std::int32_t> syntheticCounts(const SyntheticDetector& d,
+                                                 const std::vector<std::pair<std::string, double>>& activities,
+                                                 double t, double elapsed) {
+  return syntheticCountsWith(
+      d, activities, t, elapsed, [&d](double e) { return d.efficiency(e); },
+      [](const std::string&, double) { return true; });
 }
 
 // The counts as an SPE text; date "MM/DD/YYYY HH:MM:SS" (empty: no
