@@ -105,12 +105,17 @@ EfficiencyDialog::EfficiencyDialog(Session& session, QWidget* parent) : QDialog(
             [this, name](const QString& t) { run([&](Session& s) { effwin::setText(s, w_, name, t.toStdString()); }); });
     QLabel* l = label(effwin::labelOf(box));
     l->setBuddy(e);
+    // A long caption wraps rather than squeezing its box.
+    l->setWordWrap(true);
+    l->setMinimumWidth(220);
+    l->setMaximumWidth(280);
     grid->addWidget(l, row, 0);
-    grid->addWidget(e, row, 1);
     const char* browseName = name == effwin::kSpectrum      ? effwin::kSpectrumBrowse
                              : name == effwin::kCertificate ? effwin::kCertificateBrowse
                              : name == effwin::kBackground  ? effwin::kBackgroundBrowse
                                                             : nullptr;
+    // The numbers' boxes reach under the browse buttons.
+    grid->addWidget(e, row, 1, 1, browseName ? 1 : 2);
     if (browseName) {
       const bool cert = name == effwin::kCertificate;
       grid->addWidget(button(browseName,
@@ -183,14 +188,14 @@ EfficiencyDialog::EfficiencyDialog(Session& session, QWidget* parent) : QDialog(
   auto* leftBox = new QWidget(this);
   leftBox->setLayout(left);
   left->setContentsMargins(0, 0, 0, 0);
-  leftBox->setMinimumWidth(520);
+  // The inputs and the table keep their width; the plot takes the rest.
+  leftBox->setFixedWidth(600);
 
   auto* middle = new QHBoxLayout;
   middle->addWidget(leftBox, 0);
   middle->addWidget(plot_, 1);
-  auto* top = new QVBoxLayout(this);
-  top->addLayout(middle, 1);
-  top->addWidget(notes);
+  setLayout(middle);
+  left->addWidget(notes);
 
   resize(1280, 760);
   effwin::followLanguage(s_, w_);
@@ -251,6 +256,7 @@ void EfficiencyDialog::syncFromModel() {
       if (p->toPlainText() != text) p->setPlainText(text);
     }
     wdg->setEnabled(st->enabled);
+    if (wdg->isHidden() == st->visible) wdg->setVisible(st->visible);
   }
 
   // The table: a row per line, the points left out in their plot colour.

@@ -47,13 +47,13 @@ void padRange(double& lo, double& hi, double share, double minSpan) {
 std::vector<LogTick> logTicks(double lo, double hi) {
   std::vector<LogTick> out;
   if (!std::isfinite(lo) || !std::isfinite(hi) || !(hi > lo) || hi - lo > 30) return out;
-  const bool fine = hi - lo < 3;
+  const bool fine = hi - lo < 3, finer = hi - lo < 1;
   for (int d = static_cast<int>(std::floor(lo)); d <= static_cast<int>(std::ceil(hi)); ++d) {
     for (int m = 1; m <= 9; ++m) {
       const double v = m * std::pow(10.0, d);
       const double l = std::log10(v);
       if (l < lo - 1e-9 || l > hi + 1e-9) continue;
-      out.push_back({v, m == 1 || (fine && (m == 2 || m == 5)), m == 1});
+      out.push_back({v, m == 1 || (fine && (m == 2 || m == 5)) || (finer && m == 3), m == 1});
     }
   }
   return out;
@@ -131,7 +131,14 @@ EfficiencyPlot drawEfficiencyPlot(const EfficiencyFile& f, const AxesFrame& fram
   p.logEMax = eHi;
   p.logEffMin = yLo;
   p.logEffMax = yHi;
-  const double rSpan = std::max(3.0, std::ceil(rMax * 1.1));
+  // The residual axis: symmetric, in steps of 1, 2 or 5 times a power of ten,
+  // at most three steps each side.
+  const double rRaw = std::max(3.0, rMax * 1.05);
+  double rStep = 1;
+  for (double decade = 1; rStep * 3 < rRaw; decade *= 10)
+    for (double m : {1.0, 2.0, 5.0, 10.0})
+      if (rStep * 3 < rRaw) rStep = m * decade;
+  const double rSpan = std::ceil(rRaw / rStep - 1e-9) * rStep;
   p.resMin = -rSpan;
   p.resMax = rSpan;
 
@@ -150,9 +157,9 @@ EfficiencyPlot drawEfficiencyPlot(const EfficiencyFile& f, const AxesFrame& fram
   }
   for (const LogTick& t : yTicks)
     if (t.labelled) L.line(U.left, p.yOf(t.value), U.right(), p.yOf(t.value), grid);
-  const int rStep = rSpan > 6 ? static_cast<int>(std::ceil(rSpan / 3)) : 1;
-  for (int r = -static_cast<int>(rSpan); r <= static_cast<int>(rSpan); r += rStep)
-    if (r != 0) L.line(D.left, p.residualYOf(r), D.right(), p.residualYOf(r), grid);
+  const int steps = static_cast<int>(std::lround(rSpan / rStep));
+  for (int i = -steps; i <= steps; ++i)
+    if (i != 0) L.line(D.left, p.residualYOf(i * rStep), D.right(), p.residualYOf(i * rStep), grid);
   L.line(D.left, p.residualYOf(0), D.right(), p.residualYOf(0), Colour::of(110, 110, 110));
 
   // The band and the curve, one pixel column at a time over the curve's range.
@@ -261,11 +268,12 @@ EfficiencyPlot drawEfficiencyPlot(const EfficiencyFile& f, const AxesFrame& fram
     L.text(U.left - 4, y, generalFormat(t.value), HAlign::Right, VAlign::Middle);
     lastLabelY = y;
   }
-  for (int r = -static_cast<int>(rSpan); r <= static_cast<int>(rSpan); r += rStep) {
-    const double y = p.residualYOf(r);
+  for (int i = -steps; i <= steps; ++i) {
+    const double r = i * rStep, y = p.residualYOf(r);
     L.line(D.left, y, D.left + major, y);
     L.line(D.right(), y, D.right() - major, y);
-    if (D.height >= lh * 1.2 * (2 * rSpan / rStep + 1) || r == 0 || std::abs(r) == static_cast<int>(rSpan))
+    // Every step when there is room for its label, else the middle and the ends.
+    if (D.height >= lh * 1.1 * (2 * steps + 1) || i == 0 || std::abs(i) == steps)
       L.text(D.left - 4, y, generalFormat(r), HAlign::Right, VAlign::Middle);
   }
   L.text(4, U.top - 3, words.efficiency, HAlign::Left, VAlign::Bottom);

@@ -62,7 +62,7 @@ EfficiencyPlot drawEfficiencyPlot(const EfficiencyFile& f, const AxesFrame& fram
 
 // The ticks of a log10 axis between lo and hi (log10 values): every decade,
 // with 2 and 5 times a decade labelled as well when fewer than three decades
-// are shown; minor ticks at the other multiples.
+// are shown, and 3 times when less than one; minor ticks at the other multiples.
 struct LogTick {
   double value = 0;  // the value, not its log
   bool labelled = false;

@@ -111,6 +111,7 @@ void fillResult(Session& s, Window& w) {
   }
   w.form.setCaption(kSummary, summary);
   w.form.setCaption(kNotes, notes);
+  w.form[kNotes].visible = !notes.empty();
   w.form[kSave].enabled = w.result.has_value();
   w.form[kSavePicture].enabled = w.result.has_value();
 }
