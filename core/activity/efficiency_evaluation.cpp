@@ -172,6 +172,7 @@ EfficiencyEvaluation evaluateEfficiency(const EfficiencyRequest& r) {
   }
   ChainSpectrum src;
   if (!loadOne(r.spectrum, r.type, r.calibration, "spektrum", src, e.why)) return e;
+  for (const std::string& n : src.notes) e.messages.push_back(n);
   const MeasurementTimesOutcome times = measurementTimes(src.info, r.times);
   if (!times.ok) {
     e.why = src.name + ": " + times.why;
@@ -206,6 +207,7 @@ EfficiencyEvaluation evaluateEfficiency(const EfficiencyRequest& r) {
   ChainSpectrum bg;
   if (!r.background.empty()) {
     if (!loadOne(r.background, r.type, r.backgroundCalibration, "háttérspektrum", bg, e.why)) return e;
+    for (const std::string& n : bg.notes) e.messages.push_back(n);
     if (!bg.info.liveTime || !(*bg.info.liveTime > 0)) {
       e.why = bg.name + ": a háttérspektrumban nincs élő idő";
       return e;
