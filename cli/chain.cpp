@@ -107,27 +107,11 @@ bool estimateWidthOf(LoadedSpectrum& s, const std::vector<double>& energies) {
 }
 
 bool checkOrRecalibrate(LoadedSpectrum& s, const std::vector<double>& energies, bool refit, const std::string& what) {
-  const CalibrationCheck check = checkCalibration(s.spectrum.view(), s.spectrum.cal, energies);
-  if (refit) {
-    const Recalibration r = recalibrateFrom(check);
-    if (!r.ok) {
-      say(what + ": " + r.why);
-      return false;
-    }
-    s.spectrum.cal.aa = r.aa;
-    s.spectrum.cal.bb = r.bb;
-    s.spectrum.cal.cc = r.cc;
-    s.calibrationSource = "recalibrated";
-    say(what + ": az energiakalibráció újraillesztve " + std::to_string(r.peaks) + " vonalból: E = " +
-        generalFormat(r.bb) + " + " + generalFormat(r.aa) + "·c + " + generalFormat(r.cc) +
-        "·c² (legnagyobb eltérés " + generalFormat(r.worstResidualKeV) + " keV)");
-    return true;
-  }
-  if (check.off)
-    say(what + ": az erős vonalak csúcsai átlagosan " + generalFormat(check.medianOffsetKeV) +
-        " keV-re vannak onnan, ahová az energiakalibráció teszi őket (több a FWHM felénél, " +
-        generalFormat(check.medianFwhmKeV) + " keV); használd: --recalibrate vagy --calib");
-  return true;
+  const CalibrationStep step =
+      spk::checkOrRecalibrate(s, energies, refit, what, "használd: --recalibrate vagy --calib");
+  for (const std::string& m : step.said) say(m);
+  if (!step.ok) say(step.why);
+  return step.ok;
 }
 
 std::string timeOptions(const Given& zone, const Given& start, const Given& live, TimeOptions& t) {

@@ -35,15 +35,12 @@ std::string digestOf(const std::string& path) {
   return digestFile(path, d) ? d.sha256 : std::string();
 }
 
-// The energies of the certificate's lines of at least minPercent photons per
-// 100 decays: what the width and the calibration are checked with.
-std::vector<double> certificateEnergies(const Certificate& cert, const NuclideLibrary& lib, double minPercent) {
-  std::vector<double> e;
-  for (const CertifiedActivity& a : cert.activities)
-    if (const Nuclide* n = lib.find(a.nuclide))
-      for (const EmissionLine& l : n->lines)
-        if (l.percent >= minPercent) e.push_back(l.energyKeV);
-  return e;
+// What a calibration step said joins the evaluation's messages; false with
+// its reason when the refit failed.
+bool calibrated(const CalibrationStep& step, EfficiencyEvaluation& e) {
+  for (const std::string& m : step.said) e.messages.push_back(m);
+  if (!step.ok) e.why = step.why;
+  return step.ok;
 }
 
 // Reads and calibrates one spectrum; the reason names it by `what`.
@@ -70,34 +67,83 @@ bool loadOne(const std::string& path, const std::string& type, const std::option
   return true;
 }
 
-// The calibration checked against the strong lines, refitted when asked.
-bool checkOrRecalibrate(ChainSpectrum& s, const std::vector<double>& energies, bool refit, const std::string& what,
-                        EfficiencyEvaluation& e) {
+}  // namespace
+
+std::vector<double> certificateEnergies(const Certificate& cert, const NuclideLibrary& lib, double minPercent) {
+  std::vector<double> e;
+  for (const CertifiedActivity& a : cert.activities)
+    if (const Nuclide* n = lib.find(a.nuclide))
+      for (const EmissionLine& l : n->lines)
+        if (l.percent >= minPercent) e.push_back(l.energyKeV);
+  return e;
+}
+
+CalibrationStep checkOrRecalibrate(ChainSpectrum& s, const std::vector<double>& energies, bool refit,
+                                   const std::string& who, const std::string& advice) {
+  CalibrationStep out;
   const CalibrationCheck check = checkCalibration(s.spectrum.view(), s.spectrum.cal, energies);
   if (refit) {
     const Recalibration r = recalibrateFrom(check);
     if (!r.ok) {
-      e.why = what + " (" + s.name + "): " + r.why;
-      return false;
+      out.why = who + ": " + r.why;
+      return out;
     }
     s.spectrum.cal.aa = r.aa;
     s.spectrum.cal.bb = r.bb;
     s.spectrum.cal.cc = r.cc;
     s.calibrationSource = "recalibrated";
-    e.messages.push_back(what + " (" + s.name + "): az energiakalibráció újraillesztve " + std::to_string(r.peaks) +
-                         " vonalból: " + formula(s.spectrum.cal) + " (legnagyobb eltérés " +
-                         generalFormat(r.worstResidualKeV) + " keV)");
-    return true;
+    out.said.push_back(who + ": az energiakalibráció újraillesztve " + std::to_string(r.peaks) + " vonalból: " +
+                       formula(s.spectrum.cal) + " (legnagyobb eltérés " + generalFormat(r.worstResidualKeV) + " keV)");
+  } else if (check.off) {
+    out.said.push_back(who + ": az erős vonalak csúcsai átlagosan " + generalFormat(check.medianOffsetKeV) +
+                       " keV-re vannak onnan, ahová az energiakalibráció teszi őket (több a FWHM felénél, " +
+                       generalFormat(check.medianFwhmKeV) + " keV); " + advice);
   }
-  if (check.off)
-    e.messages.push_back(what + " (" + s.name + "): az erős vonalak csúcsai átlagosan " +
-                         generalFormat(check.medianOffsetKeV) +
-                         " keV-re vannak onnan, ahová az energiakalibráció teszi őket (több a FWHM felénél, " +
-                         generalFormat(check.medianFwhmKeV) + " keV); illeszd újra vagy adj meg kalibrációt");
-  return true;
+  out.ok = true;
+  return out;
 }
 
-}  // namespace
+EfficiencyFile efficiencyFileOf(const EfficiencyRun& run, const std::string& program, const ChainSpectrum& src,
+                                const std::string& certificatePath, const Certificate& certificate,
+                                const MeasurementTimes& times, const ChainSpectrum* bg) {
+  EfficiencyFile f;
+  f.program = program;
+  f.e0 = run.curve.e0;
+  f.coefficients = run.curve.a;
+  f.covariance = run.curve.cov;
+  f.chiSquare = run.curve.chiSquare;
+  f.dof = run.curve.dof;
+  f.energyMin = run.energyMin;
+  f.energyMax = run.energyMax;
+  for (const EfficiencyPointRecord& p : run.points) {
+    // A line that gave no value has none in the file.
+    const std::optional<double> none;
+    f.points.push_back({p.nuclide, p.energyKeV, p.measured ? std::optional(p.efficiency) : none,
+                        p.measured ? std::optional(p.efficiencyUnc) : none, p.used, p.reason, p.residual});
+  }
+  f.spectrum = src.name;
+  f.spectrumSha256 = digestOf(src.path);
+  f.certificate = std::filesystem::path(certificatePath).filename().string();
+  f.certificateSha256 = digestOf(certificatePath);
+  if (bg) {
+    f.background = bg->name;
+    f.backgroundSha256 = digestOf(bg->path);
+  }
+  const Moment& ref = certificate.reference;
+  f.referenceTime = isoText(ref.utc, ref.offsetMinutes);
+  f.startTime = isoText(times.start.utc, times.start.offsetMinutes);
+  f.zoneNote = zoneNote(times.start);
+  f.liveTime = times.liveTime;
+  f.realTime = times.realTime;
+  f.calibAa = src.spectrum.cal.aa;
+  f.calibBb = src.spectrum.cal.bb;
+  f.calibCc = src.spectrum.cal.cc;
+  f.calibrationSource = src.calibrationSource;
+  f.widthSlope = src.spectrum.cal.widthSlope;
+  f.widthConst = src.spectrum.cal.widthConst;
+  f.widthSource = src.widthSource;
+  return f;
+}
 
 ChosenCalibration chooseCalibration(const std::optional<std::array<double, 3>>& given, const SpectrumFileInfo& info,
                                     int channels) {
@@ -184,7 +230,10 @@ EfficiencyEvaluation evaluateEfficiency(const EfficiencyRequest& r) {
     src.widthSource = "option";
   }
   src.spectrum.liveTime = times.times.liveTime;
-  if (!checkOrRecalibrate(src, certificateEnergies(cert.certificate, lib, 5), r.recalibrate, "spektrum", e))
+  const std::string kAdvice = "illeszd újra vagy adj meg kalibrációt";
+  if (!calibrated(checkOrRecalibrate(src, certificateEnergies(cert.certificate, lib, 5), r.recalibrate,
+                                     "spektrum (" + src.name + ")", kAdvice),
+                  e))
     return e;
   if (!r.width) {
     const WidthEstimate w =
@@ -216,7 +265,10 @@ EfficiencyEvaluation evaluateEfficiency(const EfficiencyRequest& r) {
     bg.spectrum.cal.widthSlope = src.spectrum.cal.widthSlope;
     bg.spectrum.cal.widthConst = src.spectrum.cal.widthConst;
     bg.spectrum.liveTime = *bg.info.liveTime;
-    if (!checkOrRecalibrate(bg, strongLineEnergies(lib, 10), r.recalibrate, "háttérspektrum", e)) return e;
+    if (!calibrated(checkOrRecalibrate(bg, strongLineEnergies(lib, 10), r.recalibrate,
+                                       "háttérspektrum (" + bg.name + ")", kAdvice),
+                    e))
+      return e;
     in.background = bg.spectrum;
   }
   e.run = runEfficiency(in);
@@ -226,49 +278,8 @@ EfficiencyEvaluation evaluateEfficiency(const EfficiencyRequest& r) {
     return e;
   }
 
-  EfficiencyFile& f = e.file;
-  f.program = r.program;
-  f.e0 = e.run.curve.e0;
-  f.coefficients = e.run.curve.a;
-  f.covariance = e.run.curve.cov;
-  f.chiSquare = e.run.curve.chiSquare;
-  f.dof = e.run.curve.dof;
-  f.energyMin = e.run.energyMin;
-  f.energyMax = e.run.energyMax;
-  for (const EfficiencyPointRecord& p : e.run.points) {
-    EfficiencyFilePoint q;
-    q.nuclide = p.nuclide;
-    q.energy = p.energyKeV;
-    if (p.measured) {
-      q.efficiency = p.efficiency;
-      q.efficiencyUnc = p.efficiencyUnc;
-    }
-    q.used = p.used;
-    q.reason = p.reason;
-    q.residual = p.residual;
-    f.points.push_back(q);
-  }
-  f.spectrum = src.name;
-  f.spectrumSha256 = digestOf(src.path);
-  f.certificate = std::filesystem::path(r.certificate).filename().string();
-  f.certificateSha256 = digestOf(r.certificate);
-  if (!r.background.empty()) {
-    f.background = bg.name;
-    f.backgroundSha256 = digestOf(bg.path);
-  }
-  const Moment& ref = cert.certificate.reference;
-  f.referenceTime = isoText(ref.utc, ref.offsetMinutes);
-  f.startTime = isoText(times.times.start.utc, times.times.start.offsetMinutes);
-  f.zoneNote = zoneNote(times.times.start);
-  f.liveTime = times.times.liveTime;
-  f.realTime = times.times.realTime;
-  f.calibAa = src.spectrum.cal.aa;
-  f.calibBb = src.spectrum.cal.bb;
-  f.calibCc = src.spectrum.cal.cc;
-  f.calibrationSource = src.calibrationSource;
-  f.widthSlope = src.spectrum.cal.widthSlope;
-  f.widthConst = src.spectrum.cal.widthConst;
-  f.widthSource = src.widthSource;
+  e.file = efficiencyFileOf(e.run, r.program, src, r.certificate, cert.certificate, times.times,
+                            r.background.empty() ? nullptr : &bg);
   e.ok = true;
   return e;
 }

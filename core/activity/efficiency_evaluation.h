@@ -12,7 +12,9 @@
 #include "core/activity/efficiency_file.h"
 #include "core/activity/efficiency_run.h"
 #include "core/activity/measured_spectrum.h"
+#include "core/nuclide/certificate.h"
 #include "core/nuclide/measurement_times.h"
+#include "core/nuclide/nuclide_library.h"
 #include "core/session/file_info.h"
 
 namespace spk {
@@ -41,6 +43,29 @@ struct ChainSpectrum {
 // Reads the spectrum file at path with the type the chooser would take ("mca",
 // "spm", "xds"; empty: from the name). False with the reader's reason.
 bool readChainSpectrum(const std::string& path, const std::string& type, ChainSpectrum& out, std::string& why);
+
+// The energies of the certificate nuclides' lines of at least minPercent
+// photons per 100 decays: what the width and the calibration are checked with.
+std::vector<double> certificateEnergies(const Certificate& cert, const NuclideLibrary& lib, double minPercent);
+
+// A spectrum's energy calibration checked against the lines at `energies`,
+// and refitted from the peaks found when `refit`. `who` names the spectrum in
+// what is said; `advice` ends the warning of a calibration that is off (how to
+// refit or give one).
+struct CalibrationStep {
+  bool ok = false;  // false: the refit failed (why)
+  std::string why;
+  std::vector<std::string> said;  // the refit made, or the calibration being off
+};
+CalibrationStep checkOrRecalibrate(ChainSpectrum& s, const std::vector<double>& energies, bool refit,
+                                   const std::string& who, const std::string& advice);
+
+// The efficiency file's content from a run that made a curve: the curve and
+// its points, the files it came from (their names and digests), the times and
+// the source's calibration and width. The geometry is left to the caller.
+EfficiencyFile efficiencyFileOf(const EfficiencyRun& run, const std::string& program, const ChainSpectrum& source,
+                                const std::string& certificatePath, const Certificate& certificate,
+                                const MeasurementTimes& times, const ChainSpectrum* background);
 
 struct EfficiencyRequest {
   std::string spectrum, certificate, background;  // paths; background empty: none
