@@ -351,6 +351,34 @@ TEST_F(EfficiencyWindowFiles, RefusalsSayWhyAndKeepThePreviousResult) {
   EXPECT_FALSE(fs::exists(dir / "never.json"));
 }
 
+TEST_F(EfficiencyWindowFiles, CalibrationOffIsSaidAndRefittedWhenAsked) {
+  test::FakeUi ui;
+  Session s(&ui);
+  s.numberMarks.decimal = ",";  // the table speaks the person's decimal mark
+  effwin::Window w;
+  effwin::open(s, w);
+  effwin::setText(s, w, effwin::kSpectrum, at("source.spe"));
+  effwin::setText(s, w, effwin::kCertificate, at("source.cert"));
+  effwin::setText(s, w, effwin::kZone, "+01:00");
+  // The gain 0.6 % high puts the lines near 1 MeV several keV away from their peaks.
+  effwin::setText(s, w, effwin::kCalibration, "0.503 1.0 0");
+  // The curve is still made, and the notes say the calibration is doubtful.
+  ASSERT_TRUE(effwin::compute(s, w));
+  EXPECT_NE(w.form.get(effwin::kNotes).caption.find("illeszd újra"), std::string::npos);
+  EXPECT_TRUE(w.form.get(effwin::kNotes).visible);
+  EXPECT_EQ(w.result->file.calibrationSource, "option");
+  ui.messages.clear();
+  effwin::setRecalibrate(s, w, true);
+  ASSERT_TRUE(effwin::compute(s, w)) << (ui.messages.empty() ? "" : ui.messages.back().text);
+  EXPECT_EQ(w.result->file.calibrationSource, "recalibrated");
+  EXPECT_NEAR(w.result->file.calibAa, d.aa, 1e-4);
+  EXPECT_NE(w.form.get(effwin::kNotes).caption.find("újraillesztve"), std::string::npos);
+  bool comma = false;
+  for (const auto& row : w.rows)
+    if (!row[2].empty()) comma = comma || row[2].find(',') != std::string::npos;
+  EXPECT_TRUE(comma);
+}
+
 TEST(EfficiencyCaptions, SevenLanguagesAndTheMenuItem) {
   std::set<std::string> items, titles;
   for (int lang = 1; lang <= 7; ++lang) {
