@@ -1,10 +1,12 @@
 #include "cli/chain.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
+#include "core/activity/efficiency_evaluation.h"
 #include "core/session/session.h"
 #include "core/text/format.h"
 
@@ -58,33 +60,25 @@ bool loadSpectrum(const std::string& file, const Given& typeOption, const std::o
   const int channels = std::min<int>(s.channelCount, kMaxChannel);
   out.spectrum.counts.assign(s.spectrumCounts.begin(), s.spectrumCounts.begin() + channels + 1);
   out.spectrum.counts[0] = 0;
-  if (calib) {
-    out.spectrum.cal.aa = (*calib)[0];
-    out.spectrum.cal.bb = (*calib)[1];
-    out.spectrum.cal.cc = (*calib)[2];
-    out.calibrationSource = "option";
-  } else if (const auto& fc = s.fileInfo.fileCalibration) {
-    out.spectrum.cal.aa = fc->aa;
-    out.spectrum.cal.bb = fc->bb;
-    out.spectrum.cal.cc = fc->cc;
-    out.calibrationSource = "file";
-  } else {
-    say(what + ": a fájlban nincs energiakalibráció; add meg: --calib AA,BB,CC");
-    return false;
+  // The decision is the core's, as the efficiency window takes it; the words
+  // name the command line's option.
+  std::optional<std::array<double, 3>> given;
+  if (calib) given = std::array<double, 3>{(*calib)[0], (*calib)[1], (*calib)[2]};
+  const ChosenCalibration chosen = chooseCalibration(given, s.fileInfo, channels);
+  const Calibration& c = chosen.cal;
+  switch (chosen.fault) {
+    case CalibrationFault::None: break;
+    case CalibrationFault::NotInFile:
+      say(what + ": a fájlban nincs energiakalibráció; add meg: --calib AA,BB,CC");
+      return false;
+    case CalibrationFault::Unusable:
+      say(what + ": " + (calib ? std::string("a --calib") : std::string("a fájl")) +
+          " energiakalibrációja nem használható (E = " + generalFormat(c.bb) + " + " + generalFormat(c.aa) + "·c + " +
+          generalFormat(c.cc) + "·c²); add meg: --calib AA,BB,CC");
+      return false;
   }
-  // A calibration that does not rise over the channels, or spans less than a
-  // keV over the whole spectrum, cannot place a line.
-  const Calibration& c = out.spectrum.cal;
-  const bool rising = c.slopeAt(1) > 0 && c.slopeAt(channels) > 0 && c.energyOf(channels) - c.energyOf(1) > 1;
-  if (!rising) {
-    say(what + ": " + (calib ? std::string("a --calib") : std::string("a fájl")) +
-        " energiakalibrációja nem használható (E = " + generalFormat(c.bb) + " + " + generalFormat(c.aa) + "·c + " +
-        generalFormat(c.cc) + "·c²); add meg: --calib AA,BB,CC");
-    return false;
-  }
-  // A first guess of the width for its estimate: two channels.
-  out.spectrum.cal.widthSlope = 0;
-  out.spectrum.cal.widthConst = static_cast<float>(2 * c.slopeAt(channels / 2.0));
+  out.spectrum.cal = c;
+  out.calibrationSource = chosen.source;
   return true;
 }
 
@@ -113,27 +107,11 @@ bool estimateWidthOf(LoadedSpectrum& s, const std::vector<double>& energies) {
 }
 
 bool checkOrRecalibrate(LoadedSpectrum& s, const std::vector<double>& energies, bool refit, const std::string& what) {
-  const CalibrationCheck check = checkCalibration(s.spectrum.view(), s.spectrum.cal, energies);
-  if (refit) {
-    const Recalibration r = recalibrateFrom(check);
-    if (!r.ok) {
-      say(what + ": " + r.why);
-      return false;
-    }
-    s.spectrum.cal.aa = r.aa;
-    s.spectrum.cal.bb = r.bb;
-    s.spectrum.cal.cc = r.cc;
-    s.calibrationSource = "recalibrated";
-    say(what + ": az energiakalibráció újraillesztve " + std::to_string(r.peaks) + " vonalból: E = " +
-        generalFormat(r.bb) + " + " + generalFormat(r.aa) + "·c + " + generalFormat(r.cc) +
-        "·c² (legnagyobb eltérés " + generalFormat(r.worstResidualKeV) + " keV)");
-    return true;
-  }
-  if (check.off)
-    say(what + ": az erős vonalak csúcsai átlagosan " + generalFormat(check.medianOffsetKeV) +
-        " keV-re vannak onnan, ahová az energiakalibráció teszi őket (több a FWHM felénél, " +
-        generalFormat(check.medianFwhmKeV) + " keV); használd: --recalibrate vagy --calib");
-  return true;
+  const CalibrationStep step =
+      spk::checkOrRecalibrate(s, energies, refit, what, "használd: --recalibrate vagy --calib");
+  for (const std::string& m : step.said) say(m);
+  if (!step.ok) say(step.why);
+  return step.ok;
 }
 
 std::string timeOptions(const Given& zone, const Given& start, const Given& live, TimeOptions& t) {

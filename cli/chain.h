@@ -8,6 +8,7 @@
 
 #include "cli/cli.h"
 #include "core/activity/calibration_check.h"
+#include "core/activity/efficiency_evaluation.h"
 #include "core/activity/efficiency_file.h"
 #include "core/activity/measured_spectrum.h"
 #include "core/nuclide/measurement_times.h"
@@ -19,13 +20,8 @@ namespace spk::cli {
 bool parseNumbers(const std::string& text, std::size_t count, std::vector<double>& out);
 bool parseNumber(const std::string& text, double& out);
 
-struct LoadedSpectrum {
-  std::string path, name;  // as given, and the file name alone
-  MeasuredSpectrum spectrum;
-  SpectrumFileInfo info;
-  std::string calibrationSource;  // "option", "file" or "recalibrated"
-  std::string widthSource;        // "option", "estimated" or "efficiency file"
-};
+// A spectrum as the chain reads it (core/activity/efficiency_evaluation.h).
+using LoadedSpectrum = ChainSpectrum;
 
 // Reads FILE and takes its calibration from `calib` (AA,BB,CC already
 // checked) when given, else from the file when usable. False with the

@@ -46,22 +46,6 @@ struct EfficiencyArgs {
   bool recalibrate = false;
 };
 
-std::string digestOf(const std::string& path) {
-  FileDigest d;
-  return digestFile(path, d) ? d.sha256 : std::string();
-}
-
-// The energies of the certificate's lines: what the width and the
-// calibration are checked with.
-std::vector<double> certificateEnergies(const Certificate& cert, const NuclideLibrary& lib, double minPercent) {
-  std::vector<double> e;
-  for (const CertifiedActivity& a : cert.activities)
-    if (const Nuclide* n = lib.find(a.nuclide))
-      for (const EmissionLine& l : n->lines)
-        if (l.percent >= minPercent) e.push_back(l.energyKeV);
-  return e;
-}
-
 int runEfficiency(const EfficiencyArgs& a) {
   if (a.file.empty()) return usageError("no spectrum file given");
   if (!a.certificate || a.certificate.text.empty()) return usageError("--certificate CERT is required");
@@ -148,50 +132,9 @@ int runEfficiency(const EfficiencyArgs& a) {
     return kExitNotRead;
   }
 
-  EfficiencyFile f;
-  f.program = "spektrum " SPEKTRUM_VERSION;
-  f.e0 = run.curve.e0;
-  f.coefficients = run.curve.a;
-  f.covariance = run.curve.cov;
-  f.chiSquare = run.curve.chiSquare;
-  f.dof = run.curve.dof;
-  f.energyMin = run.energyMin;
-  f.energyMax = run.energyMax;
-  for (const EfficiencyPointRecord& p : run.points) {
-    EfficiencyFilePoint q;
-    q.nuclide = p.nuclide;
-    q.energy = p.energyKeV;
-    if (p.measured) {
-      q.efficiency = p.efficiency;
-      q.efficiencyUnc = p.efficiencyUnc;
-    }
-    q.used = p.used;
-    q.reason = p.reason;
-    q.residual = p.residual;
-    f.points.push_back(q);
-  }
+  EfficiencyFile f = efficiencyFileOf(run, "spektrum " SPEKTRUM_VERSION, src, a.certificate.text, cert.certificate,
+                                     times.times, a.background ? &bg : nullptr);
   f.geometry = geometry;
-  f.spectrum = src.name;
-  f.spectrumSha256 = digestOf(src.path);
-  f.certificate = std::filesystem::path(a.certificate.text).filename().string();
-  f.certificateSha256 = digestOf(a.certificate.text);
-  if (a.background) {
-    f.background = bg.name;
-    f.backgroundSha256 = digestOf(bg.path);
-  }
-  const Moment& ref = cert.certificate.reference;
-  f.referenceTime = isoText(ref.utc, ref.offsetMinutes);
-  f.startTime = isoText(times.times.start.utc, times.times.start.offsetMinutes);
-  f.zoneNote = zoneNote(times.times.start);
-  f.liveTime = times.times.liveTime;
-  f.realTime = times.times.realTime;
-  f.calibAa = src.spectrum.cal.aa;
-  f.calibBb = src.spectrum.cal.bb;
-  f.calibCc = src.spectrum.cal.cc;
-  f.calibrationSource = src.calibrationSource;
-  f.widthSlope = src.spectrum.cal.widthSlope;
-  f.widthConst = src.spectrum.cal.widthConst;
-  f.widthSource = src.widthSource;
   const std::string json = efficiencyFileJson(f);
   if (a.out) {
     if (!writeWholeFile(a.out.text, json)) {

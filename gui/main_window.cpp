@@ -26,6 +26,7 @@
 #include "core/analysis/peak_eval.h"
 #include "core/calib/ecalbox.h"
 #include "core/calib/known_lines.h"
+#include "core/i18n/efficiency_captions.h"
 #include "core/i18n/axis_captions.h"
 #include "core/i18n/report_caption.h"
 #include "core/io/chooser.h"
@@ -40,6 +41,7 @@
 #include "gui/about_box.h"
 #include "gui/chooser_dialog.h"
 #include "gui/ecal_dialog.h"
+#include "gui/efficiency_dialog.h"
 #include "gui/event_flush.h"
 #include "gui/fit_dialog.h"
 #include "gui/flags.h"
@@ -196,6 +198,9 @@ MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent),
   registerWindow("ecalbox", [this] {
     if (EcalDialog* d = ecalDialog()) d->syncFromModel();
   });
+  registerWindow(effwin::kWindowName, [this] {
+    if (efficiencyDialog_) efficiencyDialog_->syncFromModel();
+  });
   resize(1200, 800);
   syncForm1();
 }
@@ -258,6 +263,10 @@ void MainWindow::buildMenus() {
   enerfit->addSeparator();
   addItem(enerfit, "nfsc");
   addItem(enerfit, "fajlkal");  // the calibration the spectrum file carries
+  // The efficiency curve from a certified source: a window of its own.
+  enerfit->addSeparator();
+  addItem(enerfit, kEfficiencyItem);
+  s_.form1.setCaption(kEfficiencyItem, efficiencyCaptionsOf(s_.langIndex).menuItem);
 
   QMenu* fit1g = menu("fit1g");
   for (const char* n : {"cster", "egygausfit", "egygausnocal"}) addItem(fit1g, n);
@@ -471,6 +480,11 @@ void MainWindow::wire() {
       if (EcalDialog* d = ecalDialog()) ecalbox::alt2_Click(s, d->model());
     });
   });
+  wireControl(kEfficiencyItem, [this] {
+    run([this](Session& s) {
+      if (EfficiencyDialog* d = efficiencyDialog()) effwin::open(s, d->model());
+    });
+  });
   wireControl("progvege", [this] { run([](Session& s) { s.progvege_Click(); }); });
 
   // "Csúcslista" shows the peak list window, loading it on first use. Start-up
@@ -570,6 +584,8 @@ void MainWindow::chooseLanguage(int lang) {
   // The fit window's axes speak the language too; one not built yet takes
   // it when it is.
   if (fitDialog_) fitDialog_->syncFromModel();
+  if (efficiencyDialog_)
+    run([this](Session& s) { effwin::followLanguage(s, efficiencyDialog_->model()); });
 }
 
 void MainWindow::run(const std::function<void(Session&)>& handler) {
@@ -622,6 +638,11 @@ EcalDialog* MainWindow::ecalDialog() {
     buildingEcalDialog_ = false;
   }
   return ecalDialog_;
+}
+
+EfficiencyDialog* MainWindow::efficiencyDialog() {
+  if (!efficiencyDialog_) efficiencyDialog_ = new EfficiencyDialog(s_, this);
+  return efficiencyDialog_;
 }
 
 void MainWindow::refresh(const std::string& window) {

@@ -27,6 +27,7 @@ namespace spk::gui {
 
 class ChooserDialog;
 class EcalDialog;
+class EfficiencyDialog;
 class FitDialog;
 class PeakListDialog;
 class PlotWidget;
@@ -66,6 +67,8 @@ class MainWindow : public QMainWindow {
   // The peak list window; the first call creates it, which runs its load.
   PeakListDialog* peakListDialog();
   EcalDialog* ecalDialog();
+  // The efficiency calibration window, created on first use.
+  EfficiencyDialog* efficiencyDialog();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -108,6 +111,7 @@ class MainWindow : public QMainWindow {
   bool buildingPeakList_ = false;
   EcalDialog* ecalDialog_ = nullptr;
   bool buildingEcalDialog_ = false;
+  EfficiencyDialog* efficiencyDialog_ = nullptr;
   int form1Syncs_ = 0;
   QHash<QString, QObject*> controls_;
   QStringList handled_;  // names the handler tables connect

@@ -34,7 +34,7 @@ QString askPictureFile(QWidget* parent, const QString& caption) {
   return path;
 }
 
-bool savePlotPicture(Session& s, PlotWidget* plot, const std::function<std::string()>& svg,
+bool savePlotPicture(Session& s, QWidget* plot, const std::function<std::string()>& svg,
                      const QString& path) {
   const QString suffix = QFileInfo(path).suffix().toLower();
   if (suffix != QLatin1String("png") && suffix != QLatin1String("svg")) {

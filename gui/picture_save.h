@@ -28,7 +28,7 @@ QString askPictureFile(QWidget* parent, const QString& caption);
 // screen's pixel density), ".svg" from svg(). The old file, if any, is only
 // replaced once the new one is complete. Any other extension or a failed
 // write is said in a message box; returns whether the file was written.
-bool savePlotPicture(Session& s, PlotWidget* plot, const std::function<std::string()>& svg,
+bool savePlotPicture(Session& s, QWidget* plot, const std::function<std::string()>& svg,
                      const QString& path);
 
 }  // namespace spk::gui

@@ -87,7 +87,9 @@ EfficiencyRun runEfficiency(const EfficiencyRunInput& in) {
       ei.emissionUnc = line.emissionUnc;
       const EfficiencyPoint p = efficiencyPoint(ei);
       if (!peak.found) {
-        rec.reason = "nincs csúcs a(z) " + generalFormat(line.energyKeV) + " keV vonalnál";
+        // A merged line's energy is a weighted mean: to the hundredth of a keV,
+        // as the tables show energies.
+        rec.reason = "nincs csúcs a(z) " + generalFormat(std::round(line.energyKeV * 100) / 100) + " keV vonalnál";
         run.points.push_back(rec);
         continue;
       }
