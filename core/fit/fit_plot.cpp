@@ -104,7 +104,8 @@ void setResultLabels(Session& s, const ResultTexts& r) {
   d.setCaption("Label10", generalFormat(r.iterations));
   d.setCaption("Label13", "STer= " + shown(r.netArea, "########00.0"));
   d.setCaption("Label14", "Ster-h " + shown(r.netAreaErr, "########0.00"));
-  d["Command8"].enabled = true;
+  // The buttons a region of the peak search disables (core/peaksearch).
+  for (int b = 2; b <= 8; ++b) d["Command" + std::to_string(b)].enabled = true;
   s.notify("Dialog1");
 }
 
@@ -123,6 +124,7 @@ void showRefused(Session& s, const std::string& name) {
                             "Label12", "Label13", "Label14"})
     d.setCaption(label, "");
   d.setCaption("Label4", name);
+  for (int b = 2; b <= 7; ++b) d["Command" + std::to_string(b)].enabled = true;
   d["Command8"].enabled = false;
   s.notify("Dialog1");
 }

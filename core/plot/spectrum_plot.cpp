@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/plot/axes.h"
+#include "core/plot/peak_marks.h"
 #include "core/session/session.h"
 #include "core/text/format.h"
 #include "core/text/rounding.h"
@@ -110,6 +111,7 @@ void rajzpic1(Session& s, double yysc, const std::int32_t* y1, double x11, doubl
     pic1scale(p, s.ymax, x11, x22);
     drawCurves(s, p, y1, a, b, [](double v) { return v; });
   }
+  drawPeakMarks(s, y1, x11, x22);
   s.line1X = s.marker1;
   s.line2X = s.marker2;
   drawAxes(s);

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "core/i18n/peak_search_captions.h"
 #include "core/i18n/report_caption.h"
 
 namespace spk {
@@ -51,6 +52,7 @@ void applyLanguage(Session& s, int lang) {
   f.setCaption("nyelvek", t[31]);
   // The program's own item beside the tables' captions.
   f.setCaption(kReportItem, reportItemCaption(lang));
+  f.setCaption(kPeakSearchItem, peakSearchCaptionsOf(lang).menuItem);
   s.notify("Form1");
 }
 
