@@ -27,11 +27,13 @@
 #include "core/calib/ecalbox.h"
 #include "core/calib/known_lines.h"
 #include "core/i18n/axis_captions.h"
+#include "core/i18n/peak_search_captions.h"
 #include "core/i18n/report_caption.h"
 #include "core/io/chooser.h"
 #include "core/io/spectrum_import.h"
 #include "core/navigation/mouse_zoom.h"
 #include "core/navigation/navigation.h"
+#include "core/peaksearch/peak_window.h"
 #include "core/plot/spectrum_plot.h"
 #include "core/plot/svg.h"
 #include "core/report/report.h"
@@ -44,6 +46,7 @@
 #include "gui/fit_dialog.h"
 #include "gui/flags.h"
 #include "gui/peaklist_dialog.h"
+#include "gui/peak_table_dialog.h"
 #include "gui/picture_save.h"
 #include "gui/plot_widget.h"
 #include "gui/wrap_layout.h"
@@ -196,6 +199,10 @@ MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent),
   registerWindow("ecalbox", [this] {
     if (EcalDialog* d = ecalDialog()) d->syncFromModel();
   });
+  // The peak table is built when a search first shows it.
+  registerWindow(kPeakTableWindow, [this] {
+    if (peakTable_ || s_.foundPeaks.tableVisible) peakTableDialog()->syncFromModel();
+  });
   resize(1200, 800);
   syncForm1();
 }
@@ -261,6 +268,9 @@ void MainWindow::buildMenus() {
 
   QMenu* fit1g = menu("fit1g");
   for (const char* n : {"cster", "egygausfit", "egygausnocal"}) addItem(fit1g, n);
+  fit1g->addSeparator();
+  addItem(fit1g, kPeakSearchItem);
+  s_.form1.setCaption(kPeakSearchItem, peakSearchCaptionsOf(s_.langIndex).menuItem);
 
   addItem(nullptr, "csucslis");
   addItem(nullptr, "fileanal");
@@ -471,6 +481,7 @@ void MainWindow::wire() {
       if (EcalDialog* d = ecalDialog()) ecalbox::alt2_Click(s, d->model());
     });
   });
+  wireControl(kPeakSearchItem, [this] { run(peaktable::csucskereses_Click); });
   wireControl("progvege", [this] { run([](Session& s) { s.progvege_Click(); }); });
 
   // "Csúcslista" shows the peak list window, loading it on first use. Start-up
@@ -539,6 +550,8 @@ void MainWindow::wire() {
 void MainWindow::plotFrameChanged() {
   if (s_.ended) return;
   s_.picture1Axes.frame = plot_->axesFrame();
+  // The peak marks are sized in pixels of the frame.
+  if (!s_.foundPeaks.empty()) form1::rajzolfgv(s_);
   form1::drawAxes(s_);
   plot_->refresh();
 }
@@ -570,6 +583,7 @@ void MainWindow::chooseLanguage(int lang) {
   // The fit window's axes speak the language too; one not built yet takes
   // it when it is.
   if (fitDialog_) fitDialog_->syncFromModel();
+  if (peakTable_) peakTable_->syncFromModel();
 }
 
 void MainWindow::run(const std::function<void(Session&)>& handler) {
@@ -613,6 +627,11 @@ FitDialog* MainWindow::fitDialog() {
     buildingFitDialog_ = false;
   }
   return fitDialog_;
+}
+
+PeakTableDialog* MainWindow::peakTableDialog() {
+  if (!peakTable_) peakTable_ = new PeakTableDialog(s_, this);
+  return peakTable_;
 }
 
 EcalDialog* MainWindow::ecalDialog() {

@@ -29,6 +29,7 @@ class ChooserDialog;
 class EcalDialog;
 class FitDialog;
 class PeakListDialog;
+class PeakTableDialog;
 class PlotWidget;
 
 class MainWindow : public QMainWindow {
@@ -66,6 +67,8 @@ class MainWindow : public QMainWindow {
   // The peak list window; the first call creates it, which runs its load.
   PeakListDialog* peakListDialog();
   EcalDialog* ecalDialog();
+  // The peak table of "Csúcskeresés", created when first shown.
+  PeakTableDialog* peakTableDialog();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -108,6 +111,7 @@ class MainWindow : public QMainWindow {
   bool buildingPeakList_ = false;
   EcalDialog* ecalDialog_ = nullptr;
   bool buildingEcalDialog_ = false;
+  PeakTableDialog* peakTable_ = nullptr;
   int form1Syncs_ = 0;
   QHash<QString, QObject*> controls_;
   QStringList handled_;  // names the handler tables connect

@@ -111,10 +111,11 @@ void rajzpic1(Session& s, double yysc, const std::int32_t* y1, double x11, doubl
     pic1scale(p, s.ymax, x11, x22);
     drawCurves(s, p, y1, a, b, [](double v) { return v; });
   }
-  drawPeakMarks(s, y1, x11, x22);
   s.line1X = s.marker1;
   s.line2X = s.marker2;
   drawAxes(s);
+  // After the axes: the marks are sized in pixels of the plot they lay out.
+  drawPeakMarks(s, y1, x11, x22);
   s.notify("Form1");
 }
 
