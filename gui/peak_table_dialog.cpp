@@ -14,8 +14,7 @@ namespace {
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
-PeakTableDialog::PeakTableDialog(Session& session, QWidget* parent)
-    : QDialog(parent), s_(session) {
+PeakTableDialog::PeakTableDialog(Session& session, QWidget* parent) : QDialog(parent), s_(session) {
   setObjectName(kPeakTableWindow);
   setModal(false);  // the plot and the fit window stay usable beside it
   setSizeGripEnabled(true);
@@ -60,8 +59,8 @@ void PeakTableDialog::syncFromModel() {
     if (!item) table_->setHorizontalHeaderItem(c, item = new QTableWidgetItem);
     if (item->text() != h) item->setText(h);
   }
-  table_->horizontalHeader()->setSortIndicator(t.sortColumn,
-                                               t.ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+  table_->horizontalHeader()->setSortIndicator(
+      t.sortColumn, t.ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
   table_->setRowCount(static_cast<int>(t.rows.size()));
   for (int r = 0; r < static_cast<int>(t.rows.size()); ++r) {
     const peaktable::Row& row = t.rows[static_cast<std::size_t>(r)];

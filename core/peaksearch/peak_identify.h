@@ -19,9 +19,9 @@ std::optional<std::string> identifyNuclide(double energy, double energyUnc, doub
 
 // A found peak in keV (or channels when nothing calibrates the spectrum).
 struct PeakInUnits {
-  double energy = 0, energyUnc = 0;  // NaN uncertainty when the fit did not converge
-  double sigma = 0;                  // sigma in the energy unit
-  double fwhm = 0;                   // 2 sqrt(2 ln 2) sigma
+  double energy = 0, energyUnc = 0;    // NaN uncertainty when the fit did not converge
+  double sigma = 0;                    // sigma in the energy unit
+  double fwhm = 0;                     // 2 sqrt(2 ln 2) sigma
   std::optional<std::string> nuclide;  // only when calibrated
 };
 PeakInUnits peakInUnits(const FoundPeak& p, const Calibration& cal, bool calibrated);

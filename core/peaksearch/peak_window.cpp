@@ -37,10 +37,14 @@ void showTable(Session& s, bool shown) {
 // What the table sorts a column by.
 double numericKey(const FoundPeakEntry& p, int column) {
   switch (column) {
-    case 0: return p.energy;
-    case 1: return p.area;
-    case 2: return p.fwhm;
-    default: return p.significance;
+    case 0:
+      return p.energy;
+    case 1:
+      return p.area;
+    case 2:
+      return p.fwhm;
+    default:
+      return p.significance;
   }
 }
 
@@ -103,7 +107,8 @@ void csucskereses_Click(Session& s) {
       fr.xm = m.xm;
       fr.redChi2 = m.redChi2();
       fr.iterations = m.iterations;
-      for (const MultipletPeak& pk : m.peaks) fr.components.push_back({pk.centroid, pk.area, pk.sigma});
+      for (const MultipletPeak& pk : m.peaks)
+        fr.components.push_back({pk.centroid, pk.area, pk.sigma});
       found.regions.push_back(std::move(fr));
     }
     for (const FoundPeak& p : r.peaks) {
@@ -117,7 +122,7 @@ void csucskereses_Click(Session& s) {
       e.areaUnc = p.areaUnc;
       e.fwhm = u.fwhm;
       e.significance = p.decisionThreshold > 0 ? p.area / p.decisionThreshold
-                                                : std::numeric_limits<double>::infinity();
+                                               : std::numeric_limits<double>::infinity();
       e.nuclide = u.nuclide.value_or("");
       e.region = p.region;
       // The region's component nearest to the peak is the peak's own.
@@ -163,7 +168,8 @@ Table tableOf(const Session& s) {
     Row r;
     r.peak = static_cast<int>(i);
     r.cells[0] = Format(p.energy, "####0.00", marks);
-    r.cells[1] = Format(p.area, "#########0", marks) + " ± " + Format(p.areaUnc, "#########0", marks);
+    r.cells[1] =
+        Format(p.area, "#########0", marks) + " ± " + Format(p.areaUnc, "#########0", marks);
     r.cells[2] = Format(p.fwhm, "###0.00", marks);
     r.cells[3] = std::isfinite(p.significance) ? Format(p.significance, "#####0.0", marks) : "∞";
     r.cells[4] = p.nuclide;
@@ -238,13 +244,15 @@ void showRegion(Session& s, int peak) {
     p.line(x11, value(x11), x11 + 0.25, value(x11 + 0.25), c);
     for (int i = 2; i <= steps; ++i) p.lineTo(x11 + 0.25 * i, value(x11 + 0.25 * i), c);
   };
+  // The sum first: each component, drawn over it on the background, shows in
+  // its own colour, and the sum shows where the components overlap.
+  curve(model, Colour::fore());
   p.line(x11, background(x11), x22, background(x22), backgroundColour());
   for (std::size_t k = 0; k < r.components.size(); ++k) {
     const FoundComponent& c = r.components[k];
     curve([&](double x) { return background(x) + component(c, x); },
           componentColour(static_cast<int>(k)));
   }
-  curve(model, Colour::fore());
   const double radius = (x22 - x11) / 50.0;
   const Colour red = Colour::palette(4);
   for (int x = x11; x <= x22; ++x) p.circle(x, s.countAt(x), radius, red);

@@ -14,14 +14,14 @@ inline constexpr const char* kPeakTableWindow = "peakTableWindow";
 
 // One significant peak.
 struct FoundPeakEntry {
-  double centroid = 0;                // channel
-  double energy = 0, energyUnc = 0;   // keV; channels when nothing calibrates
-  double area = 0, areaUnc = 0;       // net area, counts
-  double fwhm = 0;                    // keV (channels)
-  double significance = 0;            // area over its decision threshold y*
-  std::string nuclide;                // empty when none is identified
-  int region = 0;                     // index into FoundPeaks::regions
-  int component = 0;                  // its Gaussian in the region
+  double centroid = 0;               // channel
+  double energy = 0, energyUnc = 0;  // keV; channels when nothing calibrates
+  double area = 0, areaUnc = 0;      // net area, counts
+  double fwhm = 0;                   // keV (channels)
+  double significance = 0;           // area over its decision threshold y*
+  std::string nuclide;               // empty when none is identified
+  int region = 0;                    // index into FoundPeaks::regions
+  int component = 0;                 // its Gaussian in the region
 };
 
 // One Gaussian of a region's fit, significant or not: the fit is the sum of all.
@@ -39,9 +39,9 @@ struct FoundRegion {
 };
 
 struct FoundPeaks {
-  bool calibrated = false;             // energies in keV, nuclides identified
-  int lo = 0, hi = 0;                  // the channels searched
-  std::vector<FoundPeakEntry> peaks;   // by centroid
+  bool calibrated = false;            // energies in keV, nuclides identified
+  int lo = 0, hi = 0;                 // the channels searched
+  std::vector<FoundPeakEntry> peaks;  // by centroid
   std::vector<FoundRegion> regions;
   // The peak table window: shown, and the column its rows are sorted by.
   bool tableVisible = false;

@@ -65,7 +65,8 @@ TEST_F(PeakWindow, SearchesTheShownRangeOnly) {
   // The whole spectrum shown: every line, named by the library.
   show(s, 0, kChannels);
   peaktable::csucskereses_Click(s);
-  for (const test::PeakLine& l : test::peakLines()) ASSERT_NE(peakAt(s, l.energy), nullptr) << l.energy;
+  for (const test::PeakLine& l : test::peakLines())
+    ASSERT_NE(peakAt(s, l.energy), nullptr) << l.energy;
   EXPECT_EQ(peakAt(s, 661.66)->nuclide, "Cs-137");
   EXPECT_EQ(peakAt(s, 1460.82)->nuclide, "K-40");
   EXPECT_NE(peakAt(s, 665.45)->nuclide, "Cs-137");
@@ -213,11 +214,13 @@ TEST_F(PeakWindow, TheTableSortsByEachColumn) {
     if (t.sortColumn != column) peaktable::sortBy(s, column);
     t = peaktable::tableOf(s);
     EXPECT_TRUE(t.ascending);
-    for (std::size_t i = 1; i < n; ++i) EXPECT_LE(key(t.rows[i - 1], column), key(t.rows[i], column));
+    for (std::size_t i = 1; i < n; ++i)
+      EXPECT_LE(key(t.rows[i - 1], column), key(t.rows[i], column));
     peaktable::sortBy(s, column);  // the same header again: the other way round
     t = peaktable::tableOf(s);
     EXPECT_FALSE(t.ascending);
-    for (std::size_t i = 1; i < n; ++i) EXPECT_GE(key(t.rows[i - 1], column), key(t.rows[i], column));
+    for (std::size_t i = 1; i < n; ++i)
+      EXPECT_GE(key(t.rows[i - 1], column), key(t.rows[i], column));
   }
   peaktable::sortBy(s, 4);
   t = peaktable::tableOf(s);
@@ -233,7 +236,8 @@ TEST_F(PeakWindow, TheTableSortsByEachColumn) {
   for (const peaktable::Row& r : t.rows)
     if (r.peak == static_cast<int>(&cs - s.foundPeaks.peaks.data())) {
       EXPECT_EQ(r.cells[0], Format(cs.energy, "####0.00"));
-      EXPECT_EQ(r.cells[1], Format(cs.area, "#########0") + " ± " + Format(cs.areaUnc, "#########0"));
+      EXPECT_EQ(r.cells[1],
+                Format(cs.area, "#########0") + " ± " + Format(cs.areaUnc, "#########0"));
       EXPECT_EQ(r.cells[4], "Cs-137");
     }
   // Captions in the language of the window.

@@ -98,7 +98,8 @@ class TestPeakTable : public QObject {
     for (const spk::FoundPeakEntry& e : found) {
       int tips = 0;
       for (const spk::DrawOp& op : p.s->picture1.ops())
-        tips += op.kind == spk::OpKind::Line && op.colour == spk::peakMarkColour() && op.x1 == e.centroid;
+        tips += op.kind == spk::OpKind::Line && op.colour == spk::peakMarkColour() &&
+                op.x1 == e.centroid;
       QCOMPARE(tips, 1);
     }
     QVERIFY(!p.s->picture1.texts().empty());
@@ -142,7 +143,8 @@ class TestPeakTable : public QObject {
     for (std::size_t k = 0; k < region.components.size(); ++k) {
       int curves = 0;
       for (const spk::DrawOp& op : p.s->dialog1Picture.ops())
-        curves += op.kind == spk::OpKind::Line && op.colour == spk::peaktable::componentColour(int(k));
+        curves +=
+            op.kind == spk::OpKind::Line && op.colour == spk::peaktable::componentColour(int(k));
       QCOMPARE(curves, 1);
     }
     QVERIFY(fit->findChild<QLabel*>("Label4")->text().contains("Cs-137"));
