@@ -196,6 +196,36 @@ TEST_F(PeakWindow, RefusedSearchesKeepThePeaksFoundBefore) {
   EXPECT_EQ(s.foundPeaks.peaks.size(), found);
 }
 
+TEST_F(PeakWindow, WithoutCalibrationOrWidthChannelsAndAnEstimatedWidth) {
+  // The start-up calibration and width function: channels, no nuclide, the
+  // width estimated from the spectrum's strong single peaks.
+  s.aa = 1;
+  s.bb = 0;
+  s.cc = 0;
+  s.widthSlope = 1.0f;
+  s.widthConst = 0.0f;
+  show(s, 0, kChannels);
+  peaktable::csucskereses_Click(s);
+  ASSERT_TRUE(ui.messages.empty()) << ui.messages.front().text;
+  EXPECT_FALSE(s.foundPeaks.calibrated);
+  for (const test::PeakLine& l : test::peakLines()) {
+    const FoundPeakEntry* p = peakAt(s, 2 * l.energy);
+    ASSERT_NE(p, nullptr) << l.energy;
+    EXPECT_DOUBLE_EQ(p->energy, p->centroid);
+    EXPECT_TRUE(p->nuclide.empty());
+  }
+  const peaktable::Table t = peaktable::tableOf(s);
+  EXPECT_EQ(t.headers[0], "csatorna");
+  EXPECT_EQ(t.headers[2], "FWHM (csatorna)");
+
+  // No spectrum read: nothing to search.
+  test::FakeUi fresh;
+  Session empty(&fresh);
+  peaktable::csucskereses_Click(empty);
+  EXPECT_EQ(fresh.texts(), std::vector<std::string>{kSearchEmpty});
+  EXPECT_FALSE(empty.foundPeaks.tableVisible);
+}
+
 TEST_F(PeakWindow, TheTableSortsByEachColumn) {
   show(s, 0, kChannels);
   peaktable::csucskereses_Click(s);
