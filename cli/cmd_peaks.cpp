@@ -15,9 +15,8 @@
 #include <vector>
 
 #include "cli/cli.h"
-#include "core/nuclide/nuclide_library.h"
+#include "core/peaksearch/peak_identify.h"
 #include "core/peaksearch/peak_search.h"
-#include "core/report/report.h"
 #include "core/session/session.h"
 
 namespace spk::cli {
@@ -73,40 +72,6 @@ std::string num(double v) {
   return buf;
 }
 
-// The library line nearest to a peak's energy within the identification
-// tolerance of the job report (no calibration uncertainty is known here), and
-// the other nuclides with a line within it, nearest first: the peak may be
-// theirs too (the activity chain splits such a peak, core/activity/interference.h).
-struct PeakIdentity {
-  std::optional<std::string> nuclide;
-  std::vector<std::string> sharedWith;
-};
-
-PeakIdentity nuclideAt(double energy, double energyUnc, double sigmaKeV) {
-  const double unc = std::isfinite(energyUnc) ? energyUnc : 0;
-  const double tol = identificationTolerance(0, unc, sigmaKeV);
-  const Nuclide* best = nullptr;
-  double bestDist = tol;
-  std::vector<std::pair<double, const Nuclide*>> within;
-  for (const Nuclide& n : builtinNuclideLibrary().nuclides)
-    for (const EmissionLine& l : n.lines) {
-      const double d = std::fabs(l.energyKeV - energy);
-      if (d <= tol) within.emplace_back(d, &n);
-      if (d <= bestDist) {
-        bestDist = d;
-        best = &n;
-      }
-    }
-  PeakIdentity id;
-  if (!best) return id;
-  id.nuclide = best->name;
-  std::stable_sort(within.begin(), within.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (const auto& [d, n] : within)
-    if (n != best && std::find(id.sharedWith.begin(), id.sharedWith.end(), n->name) == id.sharedWith.end())
-      id.sharedWith.push_back(n->name);
-  return id;
-}
-
 int runPeaks(const PeaksArgs& a) {
   if (a.file.empty()) return usageError("no spectrum file given");
   std::vector<double> calib, width;
@@ -141,7 +106,7 @@ int runPeaks(const PeaksArgs& a) {
     calibrated = true;
   }
   if (calibrated && !(cal.slopeAt(1) > 0 && cal.slopeAt(s.channelCount) > 0)) {
-    ui.message("az energiakalibráció nem növekvő a spektrumon", Buttons::Ok, "");
+    ui.message(kSearchCalibration, Buttons::Ok, "");
     return kExitNotRead;
   }
 
@@ -182,34 +147,30 @@ int runPeaks(const PeaksArgs& a) {
   int significant = 0;
   for (std::size_t i = 0; i < r.peaks.size(); ++i) {
     const FoundPeak& p = r.peaks[i];
-    const double slope = std::fabs(cal.slopeAt(p.centroid));
-    const double energy = cal.energyOf(p.centroid);
-    const double energyUnc = p.centroidUnc * slope;
-    const double sigmaUnit = std::fabs(cal.widthKeV(p.centroid, p.sigma));
+    const PeakInUnits u = peakInUnits(p, cal, calibrated);
     if (i) out += ",";
-    out += "\n  {\"energy\": " + num(energy);
-    out += ", \"energyUnc\": " + num(energyUnc);
+    out += "\n  {\"energy\": " + num(u.energy);
+    out += ", \"energyUnc\": " + num(u.energyUnc);
     out += ", \"centroid\": " + num(p.centroid);
     out += ", \"centroidUnc\": " + num(p.centroidUnc);
     out += ", \"area\": " + num(p.area);
     out += ", \"areaUnc\": " + num(p.areaUnc);
-    out += ", \"fwhm\": " + num(2 * std::sqrt(2 * std::log(2.0)) * sigmaUnit);
+    out += ", \"fwhm\": " + num(u.fwhm);
     out += ", \"continuum\": " + num(p.continuum);
     out += ", \"decisionThreshold\": " + num(p.decisionThreshold);
     out += ", \"significant\": ";
     out += p.significant ? "true" : "false";
     out += ", \"region\": " + std::to_string(p.region);
-    const PeakIdentity id = calibrated ? nuclideAt(energy, energyUnc, sigmaUnit) : PeakIdentity{};
-    out += ", \"nuclide\": " + (id.nuclide ? jsonString(*id.nuclide) : std::string("null"));
+    out += ", \"nuclide\": " + (u.nuclide ? jsonString(*u.nuclide) : std::string("null"));
     out += ", \"sharedWith\": [";
-    for (std::size_t k = 0; k < id.sharedWith.size(); ++k) out += (k ? ", " : "") + jsonString(id.sharedWith[k]);
+    for (std::size_t k = 0; k < u.sharedWith.size(); ++k) out += (k ? ", " : "") + jsonString(u.sharedWith[k]);
     out += "]";
     out += "}";
     if (p.significant) ++significant;
   }
   out += r.peaks.empty() ? "]}\n" : "\n]}\n";
   std::fputs(out.c_str(), stdout);
-  if (significant == 0) ui.message("nem található szignifikáns csúcs", Buttons::Ok, "");
+  if (significant == 0) ui.message(kSearchNoPeak, Buttons::Ok, "");
   return kExitOk;
 }
 

@@ -28,11 +28,13 @@
 #include "core/calib/known_lines.h"
 #include "core/i18n/efficiency_captions.h"
 #include "core/i18n/axis_captions.h"
+#include "core/i18n/peak_search_captions.h"
 #include "core/i18n/report_caption.h"
 #include "core/io/chooser.h"
 #include "core/io/spectrum_import.h"
 #include "core/navigation/mouse_zoom.h"
 #include "core/navigation/navigation.h"
+#include "core/peaksearch/peak_window.h"
 #include "core/plot/spectrum_plot.h"
 #include "core/plot/svg.h"
 #include "core/report/report.h"
@@ -46,6 +48,7 @@
 #include "gui/fit_dialog.h"
 #include "gui/flags.h"
 #include "gui/peaklist_dialog.h"
+#include "gui/peak_table_dialog.h"
 #include "gui/picture_save.h"
 #include "gui/plot_widget.h"
 #include "gui/wrap_layout.h"
@@ -201,6 +204,10 @@ MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent),
   registerWindow(effwin::kWindowName, [this] {
     if (efficiencyDialog_) efficiencyDialog_->syncFromModel();
   });
+  // The peak table is built when a search first shows it.
+  registerWindow(kPeakTableWindow, [this] {
+    if (peakTable_ || s_.foundPeaks.tableVisible) peakTableDialog()->syncFromModel();
+  });
   resize(1200, 800);
   syncForm1();
 }
@@ -270,6 +277,9 @@ void MainWindow::buildMenus() {
 
   QMenu* fit1g = menu("fit1g");
   for (const char* n : {"cster", "egygausfit", "egygausnocal"}) addItem(fit1g, n);
+  fit1g->addSeparator();
+  addItem(fit1g, kPeakSearchItem);
+  s_.form1.setCaption(kPeakSearchItem, peakSearchCaptionsOf(s_.langIndex).menuItem);
 
   addItem(nullptr, "csucslis");
   addItem(nullptr, "fileanal");
@@ -485,6 +495,7 @@ void MainWindow::wire() {
       if (EfficiencyDialog* d = efficiencyDialog()) effwin::open(s, d->model());
     });
   });
+  wireControl(kPeakSearchItem, [this] { run(peaktable::csucskereses_Click); });
   wireControl("progvege", [this] { run([](Session& s) { s.progvege_Click(); }); });
 
   // "Csúcslista" shows the peak list window, loading it on first use. Start-up
@@ -553,6 +564,8 @@ void MainWindow::wire() {
 void MainWindow::plotFrameChanged() {
   if (s_.ended) return;
   s_.picture1Axes.frame = plot_->axesFrame();
+  // The peak marks are sized in pixels of the frame.
+  if (!s_.foundPeaks.empty()) form1::rajzolfgv(s_);
   form1::drawAxes(s_);
   plot_->refresh();
 }
@@ -586,6 +599,7 @@ void MainWindow::chooseLanguage(int lang) {
   if (fitDialog_) fitDialog_->syncFromModel();
   if (efficiencyDialog_)
     run([this](Session& s) { effwin::followLanguage(s, efficiencyDialog_->model()); });
+  if (peakTable_) peakTable_->syncFromModel();
 }
 
 void MainWindow::run(const std::function<void(Session&)>& handler) {
@@ -629,6 +643,11 @@ FitDialog* MainWindow::fitDialog() {
     buildingFitDialog_ = false;
   }
   return fitDialog_;
+}
+
+PeakTableDialog* MainWindow::peakTableDialog() {
+  if (!peakTable_) peakTable_ = new PeakTableDialog(s_, this);
+  return peakTable_;
 }
 
 EcalDialog* MainWindow::ecalDialog() {

@@ -30,6 +30,7 @@ class EcalDialog;
 class EfficiencyDialog;
 class FitDialog;
 class PeakListDialog;
+class PeakTableDialog;
 class PlotWidget;
 
 class MainWindow : public QMainWindow {
@@ -69,6 +70,8 @@ class MainWindow : public QMainWindow {
   EcalDialog* ecalDialog();
   // The efficiency calibration window, created on first use.
   EfficiencyDialog* efficiencyDialog();
+  // The peak table of "Csúcskeresés", created when first shown.
+  PeakTableDialog* peakTableDialog();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -112,6 +115,7 @@ class MainWindow : public QMainWindow {
   EcalDialog* ecalDialog_ = nullptr;
   bool buildingEcalDialog_ = false;
   EfficiencyDialog* efficiencyDialog_ = nullptr;
+  PeakTableDialog* peakTable_ = nullptr;
   int form1Syncs_ = 0;
   QHash<QString, QObject*> controls_;
   QStringList handled_;  // names the handler tables connect

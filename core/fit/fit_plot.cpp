@@ -104,7 +104,9 @@ void setResultLabels(Session& s, const ResultTexts& r) {
   d.setCaption("Label10", generalFormat(r.iterations));
   d.setCaption("Label13", "STer= " + shown(r.netArea, "########00.0"));
   d.setCaption("Label14", "Ster-h " + shown(r.netAreaErr, "########0.00"));
-  // A fit that did not converge has no peak to put in the list.
+  // The buttons a region of the peak search disables (core/peaksearch); a
+  // fit that did not converge has no peak to put in the list.
+  for (int b = 2; b <= 7; ++b) d["Command" + std::to_string(b)].enabled = true;
   d["Command8"].enabled = converged;
   s.notify("Dialog1");
 }
@@ -124,6 +126,7 @@ void showRefused(Session& s, const std::string& name) {
                             "Label12", "Label13", "Label14"})
     d.setCaption(label, "");
   d.setCaption("Label4", name);
+  for (int b = 2; b <= 7; ++b) d["Command" + std::to_string(b)].enabled = true;
   d["Command8"].enabled = false;
   s.notify("Dialog1");
 }

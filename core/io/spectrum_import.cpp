@@ -76,6 +76,12 @@ void commit(Session& s, const ParsedSpectrum& p, std::vector<std::string>& notes
   std::fill(end, s.spectrumCounts.end(), 0);
   s.channelCount = p.channelCount;
   s.channelCountShort = toInt16(p.channelCount);
+  // Peaks found in the spectrum read before are no peaks of this one: their
+  // marks go with the redraw, their table is closed.
+  if (!s.foundPeaks.empty() || s.foundPeaks.tableVisible) {
+    s.foundPeaks = FoundPeaks{};
+    s.notify(kPeakTableWindow);
+  }
   s.fileInfo = describeFile(p, notes);
   if (s.fileGain.active && s.gainFactor == s.fileGain.set) s.gainFactor = s.fileGain.before;
   s.fileGain = {};

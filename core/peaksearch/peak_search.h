@@ -88,6 +88,8 @@ inline constexpr const char* kSearchBadWidth =
     "a szélességfüggvény nem ad pozitív csúcsszélességet a tartományban";
 inline constexpr const char* kSearchNoWidth =
     "nincs elég erős, különálló csúcs a csúcsszélesség becsléséhez";
+inline constexpr const char* kSearchCalibration = "az energiakalibráció nem növekvő a spektrumon";
+inline constexpr const char* kSearchNoPeak = "nem található szignifikáns csúcs";
 inline constexpr const char* kSearchAlpha = "az elsőfajú hiba valószínűsége 0 és 0,5 közé essen";
 
 }  // namespace spk

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/plot/axes.h"
+#include "core/plot/peak_marks.h"
 #include "core/session/session.h"
 #include "core/text/format.h"
 #include "core/text/rounding.h"
@@ -113,6 +114,8 @@ void rajzpic1(Session& s, double yysc, const std::int32_t* y1, double x11, doubl
   s.line1X = s.marker1;
   s.line2X = s.marker2;
   drawAxes(s);
+  // After the axes: the marks are sized in pixels of the plot they lay out.
+  drawPeakMarks(s, y1, x11, x22);
   s.notify("Form1");
 }
 

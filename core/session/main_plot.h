@@ -5,6 +5,7 @@
 
 #include "core/draw/display_list.h"
 #include "core/draw/plot_axes.h"
+#include "core/session/found_peaks.h"
 
 namespace spk {
 
@@ -19,6 +20,7 @@ struct MainPlot {
   bool logScale = false;              // counts on a logarithmic scale ("log")
   DisplayList picture1;               // main plot
   PlotAxes picture1Axes;              // axes around the main plot
+  FoundPeaks foundPeaks;              // marked on the plot when not empty
 };
 
 }  // namespace spk
