@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/fit/fit_plot.h"
+#include "core/fit/minimiser.h"
 #include "core/io/spectrum_import.h"
 #include "core/peaksearch/peak_identify.h"
 #include "core/peaksearch/peak_search.h"
@@ -303,8 +304,10 @@ TEST_F(PeakWindow, ARegionShowsEveryComponentInTheFitWindow) {
   EXPECT_FALSE(peaktable::componentColour(2) == peaktable::componentColour(0));
   EXPECT_NE(s.dialog1.get("Label4").caption.find("Cs-137"), std::string::npos);
   for (int b = 2; b <= 8; ++b) EXPECT_FALSE(s.dialog1.get("Command" + std::to_string(b)).enabled);
-  // A single-peak fit shown afterwards gets its buttons back.
-  dialog1::setResultLabels(s, dialog1::ResultTexts{});
+  // A converged single-peak fit shown afterwards gets its buttons back.
+  dialog1::ResultTexts converged;
+  converged.status = kConverged;
+  dialog1::setResultLabels(s, converged);
   for (int b = 2; b <= 8; ++b) EXPECT_TRUE(s.dialog1.get("Command" + std::to_string(b)).enabled);
   peaktable::showRegion(s, -1);  // no such row: nothing
   peaktable::showRegion(s, static_cast<int>(s.foundPeaks.peaks.size()));
