@@ -140,6 +140,9 @@ TEST_F(CliEfficiency, RefusesWhatCannotBeComputed) {
            " --container pillbox:6,3.5 --density 0 --composition H:11.2,O:88.8",
        1, "--density"},
       {"activity " + at("sample.spe") + " --efficiency " + at("eff.json") +
+           " --container pillbox:6,3.5 --density 1 --composition H:11.2,O:78.8",
+       1, "összege nem 100"},
+      {"activity " + at("sample.spe") + " --efficiency " + at("eff.json") +
            " --container marinelli:11.2,8.69,12,6.8 --density 1 --composition H:11.2,O:88.8",
        1, "kútja"},
       {"activity " + at("notime.spe") + " --efficiency " + at("eff.json"), 2, "--start"},
