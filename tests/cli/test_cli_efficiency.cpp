@@ -192,7 +192,7 @@ TEST_F(CliEfficiency, ADenserSampleTakesTheSelfAttenuationFactor) {
     lastF = selfAbs;
   }
   const std::string common = " --efficiency " + at("eff.json") + " --background " + at("bg.spe") +
-                             " --measured-zone +01:00 --nuclides Cs-137,Co-57 --reference-time " + kReference;
+                             " --measured-zone +01:00 --nuclides Cs-137,Co-57,Am-241 --reference-time " + kReference;
   const CliRun same = run("activity " + at("sample.spe") + common + water);
   const CliRun dense =
       run("activity " + at("sample.spe") + common + " --container pillbox:6,3.5 --density 1.6 --composition H:11.2,O:88.8");
@@ -204,26 +204,41 @@ TEST_F(CliEfficiency, ADenserSampleTakesTheSelfAttenuationFactor) {
   // Without a geometry nothing is corrected, and stderr says the file's matrix is assumed.
   EXPECT_NE(none.err.find("message: a minta geometriája nincs megadva"), std::string::npos) << none.err;
   EXPECT_EQ(same.err.find("nincs megadva"), std::string::npos) << same.err;
-  double last = 0;
-  for (std::size_t n = 0; n < 2; ++n) {
+  std::map<double, double> factors;  // the dense sample's, by energy
+  int belowData = 0;
+  ASSERT_EQ(rd["nuclides"].size(), 3u);
+  for (std::size_t n = 0; n < 3; ++n) {
     const Json &ls = rs["nuclides"][n]["lines"], &ld = rd["nuclides"][n]["lines"], &ln = rn["nuclides"][n]["lines"];
     ASSERT_EQ(ls.size(), ld.size());
     for (std::size_t i = 0; i < ls.size(); ++i) {
       EXPECT_EQ(ls[i]["selfAttenuation"], 1.0);
       EXPECT_EQ(ln[i]["selfAttenuation"], 1.0);
+      const double e = ld[i]["energy"];
+      if (e < spk::kAttenuationMinKeV) {
+        // Am-241's 26 keV line lies below the attenuation data: no factor, not used.
+        EXPECT_TRUE(ld[i]["selfAttenuation"].is_null()) << ld[i];
+        EXPECT_FALSE(ld[i]["used"].get<bool>()) << ld[i];
+        EXPECT_NE(ld[i]["reason"].get<std::string>().find("önabszorpciós korrekció nem számolható"),
+                  std::string::npos)
+            << ld[i];
+        ++belowData;
+        continue;
+      }
       const double k = ld[i]["selfAttenuation"];
       EXPECT_LT(k, 1) << ld[i];
+      factors[e] = k;
       if (!ls[i]["efficiency"].is_null()) {
         EXPECT_NEAR(ld[i]["efficiency"].get<double>(), k * ls[i]["efficiency"].get<double>(), 1e-9);
       }
     }
-    // Co-57 (122, 136 keV) first, Cs-137 (662 keV) after: rising with energy.
-    const std::size_t order = rs["nuclides"][n]["nuclide"] == "Co-57" ? 0 : 1;
-    if (order == 1) {
-      EXPECT_GT(ld[0]["selfAttenuation"].get<double>(), last);
-    } else {
-      last = ld[ld.size() - 1]["selfAttenuation"];
-    }
+  }
+  EXPECT_EQ(belowData, 1);
+  // Am-241 59.5, Co-57 122 and 136, Cs-137 662 keV at least: rising with energy.
+  ASSERT_GE(factors.size(), 4u);
+  double last = 0;
+  for (const auto& [e, k] : factors) {
+    EXPECT_GT(k, last) << e;
+    last = k;
   }
   const Json &cs = rs["nuclides"][0], &csd = rd["nuclides"][0];
   ASSERT_EQ(cs["nuclide"], "Cs-137");
