@@ -28,7 +28,9 @@ constexpr const char* kActivityUsage =
     "  correlated), decision threshold and detection limit (ISO 11929, error\n"
     "  probabilities --alpha and --beta, default 0.05), at --reference-time (else\n"
     "  at the start of the measurement); in Bq/kg with --mass, else Bq.\n"
-    "  A geometry given must be the efficiency file's.\n"
+    "  A geometry given must be in the efficiency file's container; another density\n"
+    "  or composition scales each line's efficiency by the ratio of the two matrices'\n"
+    "  self-absorption (selfAttenuation).\n"
     "  Exit status: 0 done, 1 usage, 2 nothing computed (the reason on stderr).\n";
 
 int usageError(const std::string& why) { return cli::usageError("activity", kActivityUsage, why); }
@@ -55,6 +57,7 @@ std::string lineJson(const ActivityLine& l) {
   std::string o = "{\"energy\": " + jsonNumber(l.energyKeV);
   o += ", \"area\": " + jsonNumber(l.area) + ", \"areaUnc\": " + jsonNumber(l.areaUnc);
   o += ", \"efficiency\": " + jsonNumber(l.efficiency) + ", \"efficiencyUnc\": " + jsonNumber(l.efficiencyUnc);
+  o += ", \"selfAttenuation\": " + jsonNumber(l.selfAttenuation);
   o += ", \"yield\": " + jsonNumber(l.yield);
   o += ", \"activity\": " + jsonNumber(l.activity) + ", \"activityUnc\": " + jsonNumber(l.activityUnc);
   o += std::string(", \"used\": ") + (l.used ? "true" : "false");
@@ -130,10 +133,16 @@ int runActivity(const ActivityArgs& a) {
     say(eff.why);
     return kExitNotRead;
   }
-  if (!geometry.container.empty() && !(geometry == eff.file.geometry)) {
-    say("a minta geometriája (tartály, sűrűség, összetétel) eltér a hatásfokfájlétól; a mátrix- és "
-        "geometriakorrekció nélkül a hatásfokgörbe nem érvényes rá");
-    return kExitNotRead;
+  std::optional<MatrixCorrection> matrix;
+  if (!geometry.container.empty()) {
+    MatrixCorrectionOutcome mc = matrixCorrection(eff.file.geometry, geometry);
+    if (!mc.ok) {
+      say(mc.why);
+      return kExitNotRead;
+    }
+    matrix = std::move(mc.correction);
+  } else if (!eff.file.geometry.container.empty()) {
+    say("a minta geometriája nincs megadva: a hatásfokfájl mátrixát feltételezem, önabszorpciós korrekció nélkül");
   }
   LoadedSpectrum smp;
   if (!loadSpectrum(a.file, a.type, calib, "spektrum", smp)) return kExitNotRead;
@@ -177,6 +186,7 @@ int runActivity(const ActivityArgs& a) {
   in.massKg = mass;
   in.kAlpha = kAlpha;
   in.kBeta = kBeta;
+  in.matrix = std::move(matrix);
   if (a.background) {
     LoadedSpectrum bg;
     if (!loadSpectrum(a.background.text, a.type, bgCalib, "háttérspektrum", bg)) return kExitNotRead;

@@ -8,6 +8,7 @@
 
 #include "cli/chain.h"
 #include "core/activity/efficiency_run.h"
+#include "core/activity/matrix_correction.h"
 #include "core/activity/nuclide_lines.h"
 #include "core/nuclide/certificate.h"
 #include "core/session/sha256.h"
@@ -135,6 +136,7 @@ int runEfficiency(const EfficiencyArgs& a) {
   EfficiencyFile f = efficiencyFileOf(run, "spektrum " SPEKTRUM_VERSION, src, a.certificate.text, cert.certificate,
                                      times.times, a.background ? &bg : nullptr);
   f.geometry = geometry;
+  recordCalibrationMatrix(f);
   const std::string json = efficiencyFileJson(f);
   if (a.out) {
     if (!writeWholeFile(a.out.text, json)) {

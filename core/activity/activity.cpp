@@ -12,6 +12,16 @@
 
 namespace spk {
 
+double sampleEfficiency(const ActivityRunInput& in, double keV) {
+  double k = 1;
+  if (in.matrix) {
+    const Attenuation f = in.matrix->factor(keV);
+    if (!f.ok) return std::nan("");
+    k = f.value;
+  }
+  return in.curve.efficiency(keV) * k;
+}
+
 CorrelatedMean correlatedMean(const std::vector<double>& values, const std::vector<double>& independentVar,
                               const std::vector<std::vector<double>>& relativeCov) {
   CorrelatedMean m;
@@ -119,6 +129,15 @@ NuclideActivity evaluateNuclide(const Nuclide& nuc, const ActivityRunInput& in, 
     l.energyKeV = pl.energyKeV;
     l.yield = pl.emission;
     l.yieldUnc = pl.emissionUnc;
+    std::string matrixWhy;
+    if (in.matrix) {
+      const Attenuation f = in.matrix->factor(pl.energyKeV);
+      if (f.ok) l.selfAttenuation = f.value;
+      else {
+        l.selfAttenuation.reset();
+        matrixWhy = "az önabszorpciós korrekció nem számolható: " + f.why;
+      }
+    }
     std::vector<std::string> near;
     for (const std::string& x : pl.near)
       if (std::find(evaluated.begin(), evaluated.end(), x) != evaluated.end() || evaluated.empty()) near.push_back(x);
@@ -163,13 +182,15 @@ NuclideActivity evaluateNuclide(const Nuclide& nuc, const ActivityRunInput& in, 
                  " keV) kívül";
     } else if (!peak.ok) {
       l.reason = peak.why;
+    } else if (!matrixWhy.empty()) {
+      l.reason = matrixWhy;
     }
     if (peak.ok) {
       l.area = peak.area;
       l.areaUnc = peak.areaUnc;
       l.peakFound = peak.found;
     }
-    if (!inRange || !peak.ok) {
+    if (!inRange || !peak.ok || !matrixWhy.empty()) {
       work.push_back(lw);
       continue;
     }
@@ -184,7 +205,7 @@ NuclideActivity evaluateNuclide(const Nuclide& nuc, const ActivityRunInput& in, 
       l.backgroundRate = bg.rate;
       l.backgroundRateUnc = bg.rateUnc;
     }
-    const double eps = in.curve.efficiency(pl.energyKeV);
+    const double eps = in.curve.efficiency(pl.energyKeV) * l.selfAttenuation.value_or(1);
     const double lnU = in.curve.lnEfficiencyUnc(pl.energyKeV);
     l.efficiency = eps;
     l.efficiencyUnc = eps * lnU;

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "core/activity/matrix_correction.h"
 #include "core/activity/measured_spectrum.h"
 #include "core/analysis/limits.h"
 #include "core/efficiency/efficiency.h"
@@ -50,13 +51,23 @@ struct ActivityRunInput {
   std::optional<Moment> reference;  // else the start of the measurement
   std::optional<double> massKg;
   double kAlpha = kDefaultK, kBeta = kDefaultK;
+  // The sample's matrix where it differs from the calibration's: each line's
+  // efficiency is the curve's times the correction's factor.
+  std::optional<MatrixCorrection> matrix;
 };
+
+// The efficiency at a line in the sample: the curve's, with the matrix
+// correction when there is one; NaN where the correction cannot be computed.
+double sampleEfficiency(const ActivityRunInput& in, double keV);
 
 struct ActivityLine {
   double energyKeV = 0;
   double area = 0, areaUnc = 0;
   bool peakFound = false;
-  std::optional<double> efficiency, efficiencyUnc;
+  std::optional<double> efficiency, efficiencyUnc;  // with the matrix correction
+  // The factor the curve's efficiency was multiplied by for the sample's
+  // matrix: 1 without a correction, nothing where it cannot be computed.
+  std::optional<double> selfAttenuation = 1.0;
   double yield = 0, yieldUnc = 0;  // per decay
   double backgroundRate = 0, backgroundRateUnc = 0;
   std::optional<double> activity, activityUnc;  // the line's own estimate

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "core/attenuation/attenuation.h"
 #include "core/session/files.h"
 
 namespace spk {
@@ -71,6 +72,7 @@ std::string parseComposition(std::string_view text, Geometry& g) {
       return "az összetétel ELEM:TÖMEG% párok vesszővel: " + std::string(text);
     for (const auto& p : parts)
       if (p.first == sym) return "az összetételben kétszer szerepel: " + std::string(sym);
+    if (elementNumber(sym) == 0) return "ismeretlen elem az összetételben: " + std::string(sym);
     parts.emplace_back(std::string(sym), v);
     sum += v;
   }
@@ -113,6 +115,8 @@ std::string efficiencyFileJson(const EfficiencyFile& f) {
     q["used"] = p.used;
     q["reason"] = p.reason;
     q["residual"] = optionalNumber(p.residual);
+    q["attenuation"] = optionalNumber(p.attenuation);
+    q["selfAbsorption"] = optionalNumber(p.selfAbsorption);
     pts.push_back(q);
   }
   j["points"] = pts;
@@ -260,6 +264,9 @@ EfficiencyFileOutcome parseEfficiencyFile(std::string_view text) {
         q.used = r.flag(p, "used");
         q.reason = r.str(p, "reason");
         q.residual = r.optNum(p, "residual");
+        // Recorded since files carry the calibration matrix; older files lack them.
+        if (p.contains("attenuation")) q.attenuation = r.optNum(p, "attenuation");
+        if (p.contains("selfAbsorption")) q.selfAbsorption = r.optNum(p, "selfAbsorption");
         f.points.push_back(q);
       }
   }

@@ -30,8 +30,8 @@ struct Geometry {
 // "pillbox:D,H" or "marinelli:D,H,d,h" (cm, positive; a Marinelli's well
 // narrower and shallower than its filling). Empty why when sound.
 std::string parseContainer(std::string_view text, Geometry& g);
-// "C:72.1,H:6.0,O:21.9": element symbols once each, positive mass % summing
-// to 100 within 1.
+// "C:72.1,H:6.0,O:21.9": element symbols (H to U) once each, positive mass %
+// summing to 100 within 1.
 std::string parseComposition(std::string_view text, Geometry& g);
 
 struct EfficiencyFilePoint {
@@ -41,6 +41,11 @@ struct EfficiencyFilePoint {
   bool used = false;
   std::string reason;
   std::optional<double> residual;
+  // The calibration matrix at the line: its linear attenuation coefficient
+  // (1/cm) and the fraction of the line's photons it lets out towards the
+  // detector (core/activity/matrix_correction.h); absent without a geometry
+  // and in files written before they were recorded.
+  std::optional<double> attenuation, selfAbsorption;
 };
 
 struct EfficiencyFile {

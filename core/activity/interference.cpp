@@ -88,7 +88,8 @@ InterfererCounts interfererCounts(const InterfererRule& rule, const PeakLine& bL
         bgRate = bg.rate;
         bgRateUnc = bg.rateUnc;
       }
-      const double ep = in.curve.efficiency(pl.energyKeV) * pl.emission;
+      const double ep = sampleEfficiency(in, pl.energyKeV) * pl.emission;
+      if (!std::isfinite(ep)) continue;
       const double value = (peak.area / t - bgRate) / ep;
       const double var = (sq(peak.areaUnc / t) + sq(bgRateUnc)) / sq(ep);
       // Only a line that is there: an absent line's fixed-shape area, scaled
@@ -117,7 +118,7 @@ InterfererCounts interfererCounts(const InterfererRule& rule, const PeakLine& bL
     // without thorium) still gets its line. Where that is not small beside
     // the shared peak's own uncertainty, the caller leaves the line unused.
     const double best = *std::min_element(absentVar.begin(), absentVar.end());
-    const double k = in.curve.efficiency(bLine.energyKeV) * bLine.emission * t * rule.ratio;
+    const double k = sampleEfficiency(in, bLine.energyKeV) * bLine.emission * t * rule.ratio;
     out.counts = 0;
     out.countsVar = sq(k) * best;
     out.absent = true;
@@ -143,7 +144,7 @@ InterfererCounts interfererCounts(const InterfererRule& rule, const PeakLine& bL
     return out;
   }
   const double a = m.mean;
-  const double k = in.curve.efficiency(bLine.energyKeV) * bLine.emission * t * rule.ratio;
+  const double k = sampleEfficiency(in, bLine.energyKeV) * bLine.emission * t * rule.ratio;
   out.counts = k * a;
   // Counting and emission probabilities of the lines, independent.
   double indep = 0;

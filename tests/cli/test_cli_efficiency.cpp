@@ -7,8 +7,10 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 
+#include "core/attenuation/attenuation.h"
 #include "core/nuclide/time_point.h"
 #include "support/activity_spectra.h"
 #include "support/cli_run.h"
@@ -112,7 +114,7 @@ TEST_F(CliEfficiency, CurveFromTheSourceThenActivitiesOfTheSample) {
 }
 
 TEST_F(CliEfficiency, RefusesWhatCannotBeComputed) {
-  ASSERT_EQ(makeEfficiency().status, 0);
+  ASSERT_EQ(makeEfficiency(" --container pillbox:6,3.5 --density 1.0 --composition H:11.2,O:88.8").status, 0);
   struct Case {
     std::string args;
     int status;
@@ -129,8 +131,20 @@ TEST_F(CliEfficiency, RefusesWhatCannotBeComputed) {
       {"activity " + at("sample.spe") + " --efficiency " + at("eff.json") + " --nuclides Xx-999", 1, "Xx-999"},
       {"activity " + at("sample.spe") + " --efficiency " + at("eff.json") + " --alpha 0.7", 1, "--alpha"},
       {"activity " + at("sample.spe") + " --efficiency " + at("eff.json") +
-           " --container pillbox:6,3.5 --density 1.3 --composition H:11.2,O:88.8",
-       2, "geometriája"},
+           " --container pillbox:6,3.0 --density 1.0 --composition H:11.2,O:88.8",
+       2, "tartálya eltér"},
+      {"activity " + at("sample.spe") + " --efficiency " + at("eff.json") +
+           " --container pillbox:6,3.5 --density 1.0 --composition H:11.2,Xx:88.8",
+       1, "ismeretlen elem az összetételben: Xx"},
+      {"activity " + at("sample.spe") + " --efficiency " + at("eff.json") +
+           " --container pillbox:6,3.5 --density 0 --composition H:11.2,O:88.8",
+       1, "--density"},
+      {"activity " + at("sample.spe") + " --efficiency " + at("eff.json") +
+           " --container pillbox:6,3.5 --density 1 --composition H:11.2,O:78.8",
+       1, "összege nem 100"},
+      {"activity " + at("sample.spe") + " --efficiency " + at("eff.json") +
+           " --container marinelli:11.2,8.69,12,6.8 --density 1 --composition H:11.2,O:88.8",
+       1, "kútja"},
       {"activity " + at("notime.spe") + " --efficiency " + at("eff.json"), 2, "--start"},
   };
   for (const Case& c : cases) {
@@ -148,9 +162,95 @@ TEST_F(CliEfficiency, RefusesWhatCannotBeComputed) {
   EXPECT_NE(given.out.find("\"coefficients\""), std::string::npos);
 }
 
+// A sample denser than the calibration source in the same pillbox: each
+// line's efficiency is the curve's times the self-attenuation factor, below 1
+// and rising with energy; the activity rises by its inverse.
+TEST_F(CliEfficiency, ADenserSampleTakesTheSelfAttenuationFactor) {
+  const std::string water = " --container pillbox:6,3.5 --density 1.0 --composition H:11.2,O:88.8";
+  ASSERT_EQ(makeEfficiency(water).status, 0);
+  const Json f = Json::parse(spk::test::slurp(dir / "eff.json"));
+  std::map<double, double> selfAbsorption;  // by energy
+  for (const Json& p : f["points"]) {
+    const double e = p["energy"];
+    // Below the attenuation data (Am-241's 26 keV) nothing is recorded.
+    if (e < spk::kAttenuationMinKeV) {
+      EXPECT_TRUE(p["attenuation"].is_null() && p["selfAbsorption"].is_null()) << p;
+      continue;
+    }
+    // The calibration's own matrix at each point: mu of water, and the share
+    // of the line's photons it lets out.
+    ASSERT_TRUE(p["attenuation"].is_number()) << p;
+    EXPECT_NEAR(p["attenuation"].get<double>(), spk::linearAttenuation({{"H", 11.2}, {"O", 88.8}}, 1.0, e).value,
+                1e-9);
+    selfAbsorption[e] = p["selfAbsorption"];
+  }
+  ASSERT_GE(selfAbsorption.size(), 7u);
+  double lastF = 0;
+  for (const auto& [e, selfAbs] : selfAbsorption) {
+    EXPECT_GT(selfAbs, lastF) << e;
+    EXPECT_LT(selfAbs, 1) << e;
+    lastF = selfAbs;
+  }
+  const std::string common = " --efficiency " + at("eff.json") + " --background " + at("bg.spe") +
+                             " --measured-zone +01:00 --nuclides Cs-137,Co-57,Am-241 --reference-time " + kReference;
+  const CliRun same = run("activity " + at("sample.spe") + common + water);
+  const CliRun dense =
+      run("activity " + at("sample.spe") + common + " --container pillbox:6,3.5 --density 1.6 --composition H:11.2,O:88.8");
+  const CliRun none = run("activity " + at("sample.spe") + common);
+  ASSERT_EQ(same.status, 0) << same.err;
+  ASSERT_EQ(dense.status, 0) << dense.err;
+  ASSERT_EQ(none.status, 0) << none.err;
+  const Json rs = Json::parse(same.out), rd = Json::parse(dense.out), rn = Json::parse(none.out);
+  // Without a geometry nothing is corrected, and stderr says the file's matrix is assumed.
+  EXPECT_NE(none.err.find("message: a minta geometriája nincs megadva"), std::string::npos) << none.err;
+  EXPECT_EQ(same.err.find("nincs megadva"), std::string::npos) << same.err;
+  std::map<double, double> factors;  // the dense sample's, by energy
+  int belowData = 0;
+  ASSERT_EQ(rd["nuclides"].size(), 3u);
+  for (std::size_t n = 0; n < 3; ++n) {
+    const Json &ls = rs["nuclides"][n]["lines"], &ld = rd["nuclides"][n]["lines"], &ln = rn["nuclides"][n]["lines"];
+    ASSERT_EQ(ls.size(), ld.size());
+    for (std::size_t i = 0; i < ls.size(); ++i) {
+      EXPECT_EQ(ls[i]["selfAttenuation"], 1.0);
+      EXPECT_EQ(ln[i]["selfAttenuation"], 1.0);
+      const double e = ld[i]["energy"];
+      if (e < spk::kAttenuationMinKeV) {
+        // Am-241's 26 keV line lies below the attenuation data: no factor, not used.
+        EXPECT_TRUE(ld[i]["selfAttenuation"].is_null()) << ld[i];
+        EXPECT_FALSE(ld[i]["used"].get<bool>()) << ld[i];
+        EXPECT_NE(ld[i]["reason"].get<std::string>().find("önabszorpciós korrekció nem számolható"),
+                  std::string::npos)
+            << ld[i];
+        ++belowData;
+        continue;
+      }
+      const double k = ld[i]["selfAttenuation"];
+      EXPECT_LT(k, 1) << ld[i];
+      factors[e] = k;
+      if (!ls[i]["efficiency"].is_null()) {
+        EXPECT_NEAR(ld[i]["efficiency"].get<double>(), k * ls[i]["efficiency"].get<double>(), 1e-9);
+      }
+    }
+  }
+  EXPECT_EQ(belowData, 1);
+  // Am-241 59.5, Co-57 122 and 136, Cs-137 662 keV at least: rising with energy.
+  ASSERT_GE(factors.size(), 4u);
+  double last = 0;
+  for (const auto& [e, k] : factors) {
+    EXPECT_GT(k, last) << e;
+    last = k;
+  }
+  const Json &cs = rs["nuclides"][0], &csd = rd["nuclides"][0];
+  ASSERT_EQ(cs["nuclide"], "Cs-137");
+  EXPECT_NEAR(csd["activity"].get<double>(),
+              cs["activity"].get<double>() / csd["lines"][0]["selfAttenuation"].get<double>(),
+              1e-6 * cs["activity"].get<double>());
+}
+
 // The 2002 IAEA test: the calibration Marinelli gives the curve, the test
 // Marinelli's Cr-51 (free of coincidence summing) must agree with its
-// certificate within two combined standard uncertainties.
+// certificate within two combined standard uncertainties; the two share
+// beaker, density and composition, so no line is corrected for its matrix.
 TEST_F(CliEfficiency, IaeaTestMarinelliCr51AgreesWithItsCertificate) {
   const fs::path data = fs::path(SPEKTRUM_SHARED_DATA).parent_path() / "iaea2002";
   if (!fs::exists(data / "maricsmall.spe")) GTEST_SKIP() << "no " << data;
@@ -170,6 +270,8 @@ TEST_F(CliEfficiency, IaeaTestMarinelliCr51AgreesWithItsCertificate) {
   const double certified = 7903, certUnc = 0.017 * 7903;
   const double value = cr["activity"], unc = cr["activityUnc"];
   EXPECT_LT(std::fabs(value - certified), 2 * std::hypot(unc, certUnc)) << value << " ± " << unc;
+  // The test Marinelli's matrix is the calibration's: nothing to correct.
+  for (const Json& l : cr["lines"]) EXPECT_EQ(l["selfAttenuation"], 1.0) << l;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "core/activity/activity.h"
 #include "core/activity/calibration_check.h"
@@ -212,8 +213,9 @@ TEST(EfficiencyFile, WrittenAndReadBack) {
   f.covariance = c.eff.curve.cov;
   f.energyMin = c.eff.energyMin;
   f.energyMax = c.eff.energyMax;
-  f.points.push_back({"Cs-137", 661.659, 0.02, 0.0004, true, "", 0.3});
-  f.points.push_back({"Cs-134", 604.7, std::nullopt, std::nullopt, false, "nincs csúcs", std::nullopt});
+  f.points.push_back({"Cs-137", 661.659, 0.02, 0.0004, true, "", 0.3, 0.094, 0.896});
+  f.points.push_back(
+      {"Cs-134", 604.7, std::nullopt, std::nullopt, false, "nincs csúcs", std::nullopt, std::nullopt, std::nullopt});
   ASSERT_EQ(parseContainer("marinelli:11.2,8.69,7.85,6.8", f.geometry), "");
   ASSERT_EQ(parseComposition("C:72.1,H:6.0,O:21.9", f.geometry), "");
   f.geometry.density = 1.15;
@@ -225,7 +227,23 @@ TEST(EfficiencyFile, WrittenAndReadBack) {
   ASSERT_EQ(back.file.points.size(), 2u);
   EXPECT_FALSE(back.file.points[1].efficiency.has_value());
   EXPECT_EQ(back.file.points[1].reason, "nincs csúcs");
+  EXPECT_EQ(back.file.points[0].attenuation, 0.094);
+  EXPECT_EQ(back.file.points[0].selfAbsorption, 0.896);
+  EXPECT_FALSE(back.file.points[1].selfAbsorption.has_value());
   EXPECT_DOUBLE_EQ(back.file.curve().efficiency(300), c.eff.curve.efficiency(300));
+
+  // A file written before the calibration matrix was recorded reads as one
+  // without it.
+  nlohmann::json old = nlohmann::json::parse(efficiencyFileJson(f));
+  for (nlohmann::json& p : old["points"]) {
+    p.erase("attenuation");
+    p.erase("selfAbsorption");
+  }
+  const EfficiencyFileOutcome older = parseEfficiencyFile(old.dump());
+  ASSERT_TRUE(older.ok) << older.why;
+  EXPECT_FALSE(older.file.points[0].attenuation.has_value());
+  EXPECT_FALSE(older.file.points[0].selfAbsorption.has_value());
+  EXPECT_EQ(older.file.points[0].residual, 0.3);
 }
 
 TEST(EfficiencyFile, RefusesDamagedAndForeignFiles) {
@@ -276,6 +294,9 @@ TEST(Geometry, ContainersAndCompositions) {
       {"pillbox:6,3", "C:72.1,H:6.0", false},           // 78.1 %
       {"pillbox:6,3", "c:100", false},
       {"pillbox:6,3", "C:50,C:50", false},
+      {"pillbox:6,3", "Xx:50,O:50", false},             // no such element
+      {"pillbox:6,3", "Np:50,O:50", false},             // beyond the attenuation data (H to U)
+      {"marinelli:11.2,8.69,7.85,9", "C:100", false},   // the well deeper than the filling
   };
   for (const Case& c : cases) {
     Geometry g;
