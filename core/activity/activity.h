@@ -20,6 +20,13 @@
 // consistency = chi^2/nu = (a - A)' V^-1 (a - A) / (n - 1); when it exceeds
 // 1 the uncertainty of A is enlarged by its square root.
 //
+// Coincidence summing: with the detector's peak-to-total curve, a line in a
+// cascade of a nuclide whose decay scheme the library holds has its
+// efficiency multiplied by the summing factor C (coincidence.h: apparent over
+// true efficiency), eps_i -> C_i eps_i, and u(C_i)/C_i joins its independent
+// relative uncertainty. A cascade line of a nuclide without a scheme keeps
+// eps_i and says so.
+//
 // Decision threshold and detection limit (ISO 11929-1, core/analysis/limits.h)
 // of the mean: each line's uncertainty function u~^2(y~) = a0_i + a1_i y~
 // from its counts, combined as sum w_i^2 (a0_i + a1_i y~) + y~^2 (w' C w +
@@ -30,6 +37,7 @@
 
 #include "core/activity/measured_spectrum.h"
 #include "core/analysis/limits.h"
+#include "core/efficiency/coincidence.h"
 #include "core/efficiency/efficiency.h"
 #include "core/nuclide/nuclide_library.h"
 
@@ -50,13 +58,15 @@ struct ActivityRunInput {
   std::optional<Moment> reference;  // else the start of the measurement
   std::optional<double> massKg;
   double kAlpha = kDefaultK, kBeta = kDefaultK;
+  std::optional<PeakToTotalCurve> peakToTotal;  // summing corrections only with one
 };
 
 struct ActivityLine {
   double energyKeV = 0;
   double area = 0, areaUnc = 0;
   bool peakFound = false;
-  std::optional<double> efficiency, efficiencyUnc;
+  std::optional<double> efficiency, efficiencyUnc;  // the curve's, before any summing factor
+  std::optional<double> coincidence, coincidenceUnc;  // the summing factor applied
   double yield = 0, yieldUnc = 0;  // per decay
   double backgroundRate = 0, backgroundRateUnc = 0;
   std::optional<double> activity, activityUnc;  // the line's own estimate

@@ -119,8 +119,10 @@ EfficiencyFile efficiencyFileOf(const EfficiencyRun& run, const std::string& pro
     // A line that gave no value has none in the file.
     const std::optional<double> none;
     f.points.push_back({p.nuclide, p.energyKeV, p.measured ? std::optional(p.efficiency) : none,
-                        p.measured ? std::optional(p.efficiencyUnc) : none, p.used, p.reason, p.residual});
+                        p.measured ? std::optional(p.efficiencyUnc) : none, p.used, p.reason, p.residual,
+                        p.coincidence, p.coincidence ? std::optional(p.coincidenceUnc) : none});
   }
+  f.peakToTotal = run.peakToTotal;
   f.spectrum = src.name;
   f.spectrumSha256 = digestOf(src.path);
   f.certificate = std::filesystem::path(certificatePath).filename().string();
