@@ -16,6 +16,7 @@
 
 #include "cli/cli.h"
 #include "core/nuclide/nuclide_library.h"
+#include "core/peaksearch/sum_peaks.h"
 #include "core/peaksearch/peak_search.h"
 #include "core/report/report.h"
 #include "core/session/session.h"
@@ -80,6 +81,7 @@ std::string num(double v) {
 struct PeakIdentity {
   std::optional<std::string> nuclide;
   std::vector<std::string> sharedWith;
+  std::optional<std::string> sumOf;  // a sum peak: the photons summed, "1173.2+1332.5"
 };
 
 PeakIdentity nuclideAt(double energy, double energyUnc, double sigmaKeV) {
@@ -176,6 +178,34 @@ int runPeaks(const PeaksArgs& a) {
     return kExitNotRead;
   }
 
+  // Identification first, so a peak at a sum of a nuclide the list shows is
+  // named as that nuclide's sum peak.
+  std::vector<PeakIdentity> ids(r.peaks.size());
+  std::vector<std::string> identified;
+  for (std::size_t i = 0; i < r.peaks.size() && calibrated; ++i) {
+    const FoundPeak& p = r.peaks[i];
+    const double energy = cal.energyOf(p.centroid);
+    const double sigmaUnit = std::fabs(cal.widthKeV(p.centroid, p.sigma));
+    ids[i] = nuclideAt(energy, p.centroidUnc * std::fabs(cal.slopeAt(p.centroid)), sigmaUnit);
+    if (p.significant && ids[i].nuclide &&
+        std::find(identified.begin(), identified.end(), *ids[i].nuclide) == identified.end())
+      identified.push_back(*ids[i].nuclide);
+  }
+  for (std::size_t i = 0; i < r.peaks.size() && calibrated; ++i) {
+    const FoundPeak& p = r.peaks[i];
+    const double energyUnc = p.centroidUnc * std::fabs(cal.slopeAt(p.centroid));
+    const double tol = identificationTolerance(0, std::isfinite(energyUnc) ? energyUnc : 0,
+                                               std::fabs(cal.widthKeV(p.centroid, p.sigma)));
+    const std::optional<SumPeakMatch> sum = sumPeakAt(builtinNuclideLibrary(), identified, cal.energyOf(p.centroid), tol);
+    if (!sum) continue;
+    PeakIdentity& id = ids[i];
+    // The line another nuclide has here stays a possibility, never the name.
+    if (id.nuclide && *id.nuclide != sum->nuclide) id.sharedWith.insert(id.sharedWith.begin(), *id.nuclide);
+    std::erase(id.sharedWith, sum->nuclide);
+    id.nuclide = sumPeakName(sum->nuclide);
+    id.sumOf = sum->sum.parts;
+  }
+
   std::string out = "{\"calibrated\": ";
   out += calibrated ? "true" : "false";
   out += ", \"peaks\": [";
@@ -199,11 +229,12 @@ int runPeaks(const PeaksArgs& a) {
     out += ", \"significant\": ";
     out += p.significant ? "true" : "false";
     out += ", \"region\": " + std::to_string(p.region);
-    const PeakIdentity id = calibrated ? nuclideAt(energy, energyUnc, sigmaUnit) : PeakIdentity{};
+    const PeakIdentity& id = ids[i];
     out += ", \"nuclide\": " + (id.nuclide ? jsonString(*id.nuclide) : std::string("null"));
     out += ", \"sharedWith\": [";
     for (std::size_t k = 0; k < id.sharedWith.size(); ++k) out += (k ? ", " : "") + jsonString(id.sharedWith[k]);
     out += "]";
+    out += ", \"sumOf\": " + (id.sumOf ? jsonString(*id.sumOf) : std::string("null"));
     out += "}";
     if (p.significant) ++significant;
   }
