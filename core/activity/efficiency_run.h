@@ -50,7 +50,7 @@ struct EfficiencyPointRecord {
   double area = 0, areaUnc = 0;
   double backgroundRate = 0, backgroundRateUnc = 0;
   bool used = false;
-  std::string reason;  // empty when used
+  std::string reason;  // why not used; for a used point only the summing factor it was corrected by
   std::optional<double> residual;  // (ln eps - curve) / u(ln eps), when both exist
 };
 
