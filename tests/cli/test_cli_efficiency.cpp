@@ -224,7 +224,8 @@ TEST_F(CliEfficiency, PeakToTotalFromPointSourcesAndItsRefusals) {
 }
 
 // The 2002 IAEA test Marinelli with the summing corrections: a peak-to-total
-// curve from the point sources, the calibration Marinelli's cascade lines
+// curve from the point sources (not Cd-109 and Am-241, whose X-rays spoil
+// their totals), the calibration Marinelli's cascade lines
 // (Cs-134, Y-88) corrected into the curve, and all five nuclides of the test
 // Marinelli within two combined standard uncertainties of their certificate.
 TEST_F(CliEfficiency, IaeaTestMarinelliAllNuclidesAgreeWithSummingCorrections) {
@@ -235,9 +236,8 @@ TEST_F(CliEfficiency, IaeaTestMarinelliAllNuclidesAgreeWithSummingCorrections) {
       " --background " + q("BGSMALLMARI.spe") + " --background-calib 0.432653447,7.63572504,1.01501e-07";
   std::string sources;
   for (const auto& [file, nuclide] : std::vector<std::pair<const char*, const char*>>{
-           {"Cs137SMALL.spe", "Cs-137"}, {"Mn54SMALL.spe", "Mn-54"}, {"Zn65SMALL.spe", "Zn-65"},
-           {"Co57SMALL.spe", "Co-57"}, {"Cd109SMALL.spe", "Cd-109"}, {"Sn113SMALL.spe", "Sn-113"},
-           {"Am241small.spe", "Am-241"}})
+           {"Co57SMALL.spe", "Co-57"}, {"Sn113SMALL.spe", "Sn-113"}, {"Cs137SMALL.spe", "Cs-137"},
+           {"Mn54SMALL.spe", "Mn-54"}, {"Zn65SMALL.spe", "Zn-65"}})
     sources += " " + q(file) + ":" + nuclide;
   const CliRun pt = run("peak-to-total" + sources + " --calib 0.432868308,7.57185653,7.50509e-08 --width 0.00025,0.45" +
                         background + " --out " + at("pt.json"));
