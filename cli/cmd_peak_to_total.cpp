@@ -111,6 +111,7 @@ int runPeakToTotal(const PeakToTotalArgs& a) {
       say(src.name + ": " + nuc->name + ": " + p.why);
       return kExitNotRead;
     }
+    if (!p.caveat.empty()) say(src.name + ": " + p.caveat);
     points.push_back(p.point);
     names.push_back(src.name);
   }

@@ -35,10 +35,11 @@ PeakToTotalOutcome measurePeakToTotal(const Nuclide& nuclide, const MeasuredSpec
   double areaSum = 0, areaVar = 0, eWeighted = 0, emissionSum = 0, strongest = 0;
   for (const PeakLine& l : peakLinesOf(nuclide, source.cal)) {
     if (l.energyKeV <= thresholdKeV || l.emission < 0.01) continue;
-    const LinePeak peak = searchLinePeak(source.view(), source.cal, l.energyKeV, 0.02 * l.energyKeV + 3);
+    // Where the calibration puts it first; searched for only when it is not there.
+    LinePeak peak = fitLinePeak(source.view(), source.cal, l.energyKeV);
+    if (!peak.ok || !peak.found) peak = searchLinePeak(source.view(), source.cal, l.energyKeV, 0.02 * l.energyKeV + 3);
     if (!peak.ok || !peak.found) {
-      out.why = "a(z) " + generalFormat(l.energyKeV) + " keV vonal csúcsa nem található" +
-                (peak.why.empty() ? "" : ": " + peak.why);
+      out.why = peak.why.empty() ? "a(z) " + generalFormat(l.energyKeV) + " keV vonal csúcsa nem található" : peak.why;
       return out;
     }
     double area = peak.area, var = sq(peak.areaUnc);
@@ -55,6 +56,12 @@ PeakToTotalOutcome measurePeakToTotal(const Nuclide& nuclide, const MeasuredSpec
     emissionSum += l.emission;
     strongest = std::max(strongest, l.energyKeV);
   }
+  double xrays = 0;
+  for (const EmissionLine& l : nuclide.lines)
+    if (l.kind == LineKind::XRay) xrays += l.percent / 100;
+  if (xrays > emissionSum)
+    out.caveat = "a(z) " + nuclide.name + " röntgensugárzása erősebb a küszöb fölötti vonalainál: összegeik a küszöb " +
+                 "fölé esnek, a csúcs/teljes arány kisebbnek adódhat";
   if (emissionSum == 0) {
     out.why = "a(z) " + nuclide.name + " egyetlen erős vonala sem esik a küszöb (" + generalFormat(thresholdKeV) +
               " keV) fölé";

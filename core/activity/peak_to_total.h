@@ -27,12 +27,15 @@ struct PeakToTotalOutcome {
   bool ok = false;
   std::string why;
   PeakToTotalPoint point;
+  // Set when the source's X-rays outnumber the photons of its lines above the
+  // threshold: their sums with each other reach above it and spoil the total.
+  std::string caveat;
 };
 
 // Lines of at least 1 photon per 100 decays above the threshold are the
-// source's; their peaks are searched within 2 % (+3 keV) of where the
-// calibration puts them, a point source's file calibration being often a
-// little off.
+// source's; each peak is fitted where the calibration puts it, else searched
+// for within 2 % (+3 keV) of there, a point source's file calibration being
+// often a little off.
 PeakToTotalOutcome measurePeakToTotal(const Nuclide& nuclide, const MeasuredSpectrum& source,
                                       const std::optional<MeasuredSpectrum>& background, double thresholdKeV);
 

@@ -9,6 +9,7 @@
 #include "core/activity/activity.h"
 #include "core/activity/efficiency_file.h"
 #include "core/activity/efficiency_run.h"
+#include "core/activity/peak_to_total.h"
 #include "core/efficiency/coincidence.h"
 #include "core/peaksearch/sum_peaks.h"
 #include "support/activity_spectra.h"
@@ -204,6 +205,45 @@ TEST(PeakToTotal, CurveThroughPointsIsCappedAndExtended) {
   EXPECT_NEAR(c.at(2200), 0.3 * std::pow(2200 / 600.0, -0.5), 1e-4);  // beyond: the end's slope
   EXPECT_EQ(c.at(5), 1.0);                                           // never above 1
   EXPECT_FALSE(fitPeakToTotal({pts[0]}).ok);
+}
+
+// A point source's spectrum: its peak on a Compton continuum that stops at
+// the edge, the room's floor in source and background alike. The ratio is
+// the peak over the peak plus the whole continuum (the part below the
+// threshold carried flat from above it), the floor taken off.
+TEST(PeakToTotal, PointFromASourceSpectrumAsComputedByHand) {
+  const test::SyntheticDetector d;
+  const double live = 1000, continuum = 30;  // counts per channel up to the edge
+  const double edge = 477.3;                 // keV, Cs-137's Compton edge
+  MeasuredSpectrum src, bg;
+  src.counts = test::syntheticCounts(d, {{"Cs-137", 2000}}, live, 0);
+  bg.counts = test::syntheticCounts(d, {}, live, 0);
+  for (std::size_t ch = 1; ch < src.counts.size(); ++ch)
+    if (d.bb + d.aa * static_cast<double>(ch) < edge) src.counts[ch] += static_cast<std::int32_t>(continuum);
+  src.cal = bg.cal = Calibration{d.aa, d.bb, 0};
+  src.cal.widthSlope = bg.cal.widthSlope = static_cast<float>(d.widthSlope);
+  src.cal.widthConst = bg.cal.widthConst = static_cast<float>(d.widthConst);
+  src.liveTime = bg.liveTime = live;
+  const Nuclide& cs = builtin("Cs-137");
+  const PeakToTotalOutcome p = measurePeakToTotal(cs, src, bg, kDefaultPeakToTotalThresholdKeV);
+  ASSERT_TRUE(p.ok) << p.why;
+  const double peak = 2000 * 0.8499 * d.efficiency(661.659) * live;
+  const double total = peak + continuum * edge / d.aa;
+  EXPECT_NEAR(p.point.peakCounts, peak, 3 * std::sqrt(peak));
+  EXPECT_NEAR(p.point.ratio, peak / total, 0.01 * peak / total);
+  EXPECT_NEAR(p.point.energyKeV, 661.659, 1e-9);
+  EXPECT_GT(p.point.ratioUnc, 0);
+  EXPECT_TRUE(p.caveat.empty());
+  // Without a background the floor counts as continuum: a smaller ratio.
+  EXPECT_LT(measurePeakToTotal(cs, src, std::nullopt, 40).point.ratio, p.point.ratio);
+  // A source whose X-rays outnumber its gamma line is said to be a poor one.
+  MeasuredSpectrum cd = bg;
+  cd.counts = test::syntheticCounts(d, {{"Cd-109", 200000}}, live, 0);
+  const PeakToTotalOutcome c = measurePeakToTotal(builtin("Cd-109"), cd, bg, 40);
+  ASSERT_TRUE(c.ok) << c.why;
+  EXPECT_NE(c.caveat.find("röntgensugárzása"), std::string::npos);
+  // A spectrum without the line's peak gives no point.
+  EXPECT_FALSE(measurePeakToTotal(cs, bg, std::nullopt, 40).ok);
 }
 
 // The iteration: a source whose Co-60 and Y-88 peaks lose counts as the
