@@ -58,6 +58,7 @@ std::string lineJson(const ActivityLine& l) {
   o += ", \"area\": " + jsonNumber(l.area) + ", \"areaUnc\": " + jsonNumber(l.areaUnc);
   o += ", \"efficiency\": " + jsonNumber(l.efficiency) + ", \"efficiencyUnc\": " + jsonNumber(l.efficiencyUnc);
   o += ", \"selfAttenuation\": " + jsonNumber(l.selfAttenuation);
+  o += ", \"coincidence\": " + jsonNumber(l.coincidence) + ", \"coincidenceUnc\": " + jsonNumber(l.coincidenceUnc);
   o += ", \"yield\": " + jsonNumber(l.yield);
   o += ", \"activity\": " + jsonNumber(l.activity) + ", \"activityUnc\": " + jsonNumber(l.activityUnc);
   o += std::string(", \"used\": ") + (l.used ? "true" : "false");
@@ -179,6 +180,7 @@ int runActivity(const ActivityArgs& a) {
   in.nuclides = names;
   in.curve = eff.file.curve();
   in.energyMin = eff.file.energyMin;
+  in.peakToTotal = eff.file.peakToTotal;
   in.energyMax = eff.file.energyMax;
   in.sample = smp.spectrum;
   in.times = times.times;

@@ -21,7 +21,8 @@ constexpr const char* kEfficiencyUsage =
     "usage: spektrum-cli efficiency FILE --certificate CERT [--background BG] [--type T]\n"
     "         [--calib AA,BB,CC] [--background-calib AA,BB,CC] [--width SLOPE,CONST]\n"
     "         [--measured-zone Z] [--start T] [--live S] [--degree N]\n"
-    "         [--container C --density D --composition C] [--recalibrate] [--out EFF.json]\n"
+    "         [--container C --density D --composition C] [--recalibrate]\n"
+    "         [--peak-to-total PT.json] [--out EFF.json]\n"
     "  Fits every line of every nuclide of the certificate CERT in the spectrum FILE\n"
     "  of the calibration source, subtracts the background spectrum BG's rate at\n"
     "  each line, and makes an efficiency point of each; the points free of\n"
@@ -36,6 +37,9 @@ constexpr const char* kEfficiencyUsage =
     "  computer's zone; --start and --live stand for a file's missing times.\n"
     "  --container pillbox:D,H or marinelli:D,H,d,h (cm), --density g/cm3 and\n"
     "  --composition EL:MASS%,... record the geometry in the file.\n"
+    "  --peak-to-total PT.json (from `spektrum-cli peak-to-total`) corrects the\n"
+    "  lines in coincidence cascades for summing, so they join the curve; the\n"
+    "  file then holds each line's factor and the peak-to-total curve.\n"
     "  Exit status: 0 done, 1 usage, 2 no curve made (the reason on stderr).\n";
 
 int usageError(const std::string& why) { return cli::usageError("efficiency", kEfficiencyUsage, why); }
@@ -43,7 +47,7 @@ int usageError(const std::string& why) { return cli::usageError("efficiency", kE
 struct EfficiencyArgs {
   std::string file;
   Given certificate, background, type, calib, backgroundCalib, width, zone, start, live, degree, container,
-      density, composition, out;
+      density, composition, peakToTotal, out;
   bool recalibrate = false;
 };
 
@@ -83,7 +87,17 @@ int runEfficiency(const EfficiencyArgs& a) {
   std::string type;
   if (!spectrumType(a.type, a.file, type)) return usageError("--type must be mca, spm or xds");
 
+  if (a.peakToTotal && a.peakToTotal.text.empty()) return usageError("--peak-to-total needs a file name");
   const NuclideLibrary& lib = builtinNuclideLibrary();
+  std::optional<PeakToTotalCurve> peakToTotal;
+  if (a.peakToTotal) {
+    const PeakToTotalFileOutcome pt = readPeakToTotalFile(a.peakToTotal.text);
+    if (!pt.ok) {
+      say(pt.why);
+      return kExitNotRead;
+    }
+    peakToTotal = pt.file.curve;
+  }
   const CertificateOutcome cert = readCertificateFile(a.certificate.text, lib);
   if (!cert.ok) {
     say(a.certificate.text + ": " + cert.why);
@@ -112,6 +126,7 @@ int runEfficiency(const EfficiencyArgs& a) {
   in.source = src.spectrum;
   in.times = times.times;
   in.degree = degree;
+  in.peakToTotal = peakToTotal;
   LoadedSpectrum bg;
   if (a.background) {
     if (!loadSpectrum(a.background.text, a.type, bgCalib, "háttérspektrum", bg)) return kExitNotRead;
@@ -168,6 +183,7 @@ void addEfficiencyCommand(CLI::App& app) {
   addValue(command, "--container", a->container);
   addValue(command, "--density", a->density);
   addValue(command, "--composition", a->composition);
+  addValue(command, "--peak-to-total", a->peakToTotal);
   addValue(command, "--out", a->out);
   command->add_flag("--recalibrate", a->recalibrate);
 }

@@ -141,13 +141,17 @@ int runPeaks(const PeaksArgs& a) {
     return kExitNotRead;
   }
 
+  // Identification first, so a peak at a sum of a nuclide the list shows is
+  // named as that nuclide's sum peak.
+  const std::vector<PeakInUnits> units = peaksInUnits(r.peaks, cal, calibrated);
+
   std::string out = "{\"calibrated\": ";
   out += calibrated ? "true" : "false";
   out += ", \"peaks\": [";
   int significant = 0;
   for (std::size_t i = 0; i < r.peaks.size(); ++i) {
     const FoundPeak& p = r.peaks[i];
-    const PeakInUnits u = peakInUnits(p, cal, calibrated);
+    const PeakInUnits& u = units[i];
     if (i) out += ",";
     out += "\n  {\"energy\": " + num(u.energy);
     out += ", \"energyUnc\": " + num(u.energyUnc);
@@ -165,6 +169,7 @@ int runPeaks(const PeaksArgs& a) {
     out += ", \"sharedWith\": [";
     for (std::size_t k = 0; k < u.sharedWith.size(); ++k) out += (k ? ", " : "") + jsonString(u.sharedWith[k]);
     out += "]";
+    out += ", \"sumOf\": " + (u.sumOf ? jsonString(*u.sumOf) : std::string("null"));
     out += "}";
     if (p.significant) ++significant;
   }

@@ -28,6 +28,8 @@ constexpr const char* kUsage =
     "                                        efficiency curve from a certified source\n"
     "  activity FILE --efficiency EFF.json [--background BG] [--nuclides A,B] ...\n"
     "                                        activities of nuclides, print JSON\n"
+    "  peak-to-total FILE:NUCLIDE... [--background BG] [--out PT.json] ...\n"
+    "                                        peak-to-total curve from point sources\n"
     "  --version                             print the version\n"
     "'spektrum-cli COMMAND --help' explains one command.\n"
     "Messages go to stderr as 'message: TEXT'. Exit status: 0 done, 1 usage,\n"
@@ -48,5 +50,6 @@ int main(int argc, char** argv) {
   addEfficiencyCommand(app);
   addActivityCommand(app);
   addPeaksCommand(app);
+  addPeakToTotalCommand(app);
   return run(app, argc, argv, kUsage);
 }

@@ -93,6 +93,7 @@ struct LineWork {
   bool candidate = false;  // measurable: has an estimate
   double w = 0;            // 1 / (eps P F m)
   double countVar = 0;     // u^2 of the line's activity from the counts
+  double summingRel2 = 0;  // urel^2 of its summing factor
   UncertaintyFunction f;   // of the counts, in activity units
 };
 
@@ -119,6 +120,9 @@ NuclideActivity evaluateNuclide(const Nuclide& nuc, const ActivityRunInput& in, 
   const double commonRel2 = sq(decay.combinedUnc / decay.combined);
   const std::vector<double> others = libraryLineEnergies(*in.library);
   const int channels = static_cast<int>(in.sample.counts.size()) - 1;
+  std::optional<SummingEfficiencies> summing;
+  if (in.peakToTotal && in.peakToTotal->ok)
+    summing = summingEfficiencies(in.curve, in.energyMin, in.energyMax, *in.peakToTotal);
   std::vector<LineWork> work;
   bool anyRefused = false;  // a line given up for an interferer that cannot be estimated
   for (const PeakLine& pl : peakLinesOf(nuc, in.sample.cal)) {
@@ -205,10 +209,26 @@ NuclideActivity evaluateNuclide(const Nuclide& nuc, const ActivityRunInput& in, 
       l.backgroundRate = bg.rate;
       l.backgroundRateUnc = bg.rateUnc;
     }
-    const double eps = in.curve.efficiency(pl.energyKeV) * l.selfAttenuation.value_or(1);
+    // The curve's efficiency in the sample's matrix; the summing factor on top.
+    const double curveEps = in.curve.efficiency(pl.energyKeV) * l.selfAttenuation.value_or(1);
     const double lnU = in.curve.lnEfficiencyUnc(pl.energyKeV);
-    l.efficiency = eps;
-    l.efficiencyUnc = eps * lnU;
+    l.efficiency = curveEps;
+    l.efficiencyUnc = curveEps * lnU;
+    double eps = curveEps, summingRel2 = 0;
+    std::string summingReason;
+    if (pl.cascade && summing) {
+      const CoincidenceFactor cf = coincidenceFactor(nuc, pl.energyKeV, *summing);
+      if (cf.ok) {
+        l.coincidence = cf.factor;
+        l.coincidenceUnc = cf.factorUnc;
+        eps *= cf.factor;
+        summingRel2 = lw.summingRel2 = sq(cf.factorUnc / cf.factor);
+        summingReason = "koincidencia-összegződés korrigálva (C = " +
+                        generalFormat(std::round(cf.factor * 10000) / 10000) + ")";
+      } else {
+        summingReason = cf.why;
+      }
+    }
     // The partners' counts in the peak; a partner that cannot be estimated
     // takes the line away from this nuclide too.
     double shared = 0, sharedVar = 0;
@@ -268,7 +288,7 @@ NuclideActivity evaluateNuclide(const Nuclide& nuc, const ActivityRunInput& in, 
     const double rate = area / t - l.backgroundRate;
     l.activity = lw.w * rate;
     lw.countVar = sq(lw.w) * (sq(areaUnc / t) + sq(l.backgroundRateUnc));
-    const double rel2 = sq(lnU) + sq(pl.emissionUnc / pl.emission) + commonRel2;
+    const double rel2 = sq(lnU) + sq(pl.emissionUnc / pl.emission) + summingRel2 + commonRel2;
     l.activityUnc = std::sqrt(lw.countVar + sq(*l.activity) * rel2);
     NetRateInput nr;
     nr.grossCounts = peakArea + cont;
@@ -282,7 +302,7 @@ NuclideActivity evaluateNuclide(const Nuclide& nuc, const ActivityRunInput& in, 
     lw.candidate = true;
     lw.interfered = !unsplit.empty();
     if (lw.interfered) l.reason = interferenceReason(unsplit);
-    else if (pl.cascade) l.reason = kCascadeReason;
+    else if (pl.cascade) l.reason = summingReason.empty() ? kCascadeReason : summingReason;
     if (!subtracted.empty()) l.reason = subtracted + (l.reason.empty() ? "" : "; ") + l.reason;
     if (!notAsked.empty()) l.reason = notAsked + (l.reason.empty() ? "" : "; ") + l.reason;
     if (!peak.found) l.reason += std::string(l.reason.empty() ? "" : "; ") + "nincs csúcs, rögzített alakú illesztés";
@@ -325,7 +345,7 @@ NuclideActivity evaluateNuclide(const Nuclide& nuc, const ActivityRunInput& in, 
       double c = 0;
       for (std::size_t a = 0; a < g[i].size(); ++a)
         for (std::size_t b = 0; b < g[j].size(); ++b) c += g[i][a] * in.curve.cov[a][b] * g[j][b];
-      rel[i][j] = c + (i == j ? sq(use[i]->line.yieldUnc / use[i]->line.yield) : 0);
+      rel[i][j] = c + (i == j ? sq(use[i]->line.yieldUnc / use[i]->line.yield) + use[i]->summingRel2 : 0);
     }
   }
   const CorrelatedMean m = correlatedMean(values, indep, rel);

@@ -20,6 +20,13 @@
 // consistency = chi^2/nu = (a - A)' V^-1 (a - A) / (n - 1); when it exceeds
 // 1 the uncertainty of A is enlarged by its square root.
 //
+// Coincidence summing: with the detector's peak-to-total curve, a line in a
+// cascade of a nuclide whose decay scheme the library holds has its
+// efficiency multiplied by the summing factor C (coincidence.h: apparent over
+// true efficiency), eps_i -> C_i eps_i, and u(C_i)/C_i joins its independent
+// relative uncertainty. A cascade line of a nuclide without a scheme keeps
+// eps_i and says so.
+//
 // Decision threshold and detection limit (ISO 11929-1, core/analysis/limits.h)
 // of the mean: each line's uncertainty function u~^2(y~) = a0_i + a1_i y~
 // from its counts, combined as sum w_i^2 (a0_i + a1_i y~) + y~^2 (w' C w +
@@ -31,6 +38,7 @@
 #include "core/activity/matrix_correction.h"
 #include "core/activity/measured_spectrum.h"
 #include "core/analysis/limits.h"
+#include "core/efficiency/coincidence.h"
 #include "core/efficiency/efficiency.h"
 #include "core/nuclide/nuclide_library.h"
 
@@ -54,6 +62,7 @@ struct ActivityRunInput {
   // The sample's matrix where it differs from the calibration's: each line's
   // efficiency is the curve's times the correction's factor.
   std::optional<MatrixCorrection> matrix;
+  std::optional<PeakToTotalCurve> peakToTotal;  // summing corrections only with one
 };
 
 // The efficiency at a line in the sample: the curve's, with the matrix
@@ -64,10 +73,12 @@ struct ActivityLine {
   double energyKeV = 0;
   double area = 0, areaUnc = 0;
   bool peakFound = false;
-  std::optional<double> efficiency, efficiencyUnc;  // with the matrix correction
+  // The curve's, with the matrix correction, before any summing factor.
+  std::optional<double> efficiency, efficiencyUnc;
   // The factor the curve's efficiency was multiplied by for the sample's
   // matrix: 1 without a correction, nothing where it cannot be computed.
   std::optional<double> selfAttenuation = 1.0;
+  std::optional<double> coincidence, coincidenceUnc;  // the summing factor applied
   double yield = 0, yieldUnc = 0;  // per decay
   double backgroundRate = 0, backgroundRateUnc = 0;
   std::optional<double> activity, activityUnc;  // the line's own estimate

@@ -118,9 +118,21 @@ EfficiencyFile efficiencyFileOf(const EfficiencyRun& run, const std::string& pro
   for (const EfficiencyPointRecord& p : run.points) {
     // A line that gave no value has none in the file.
     const std::optional<double> none;
-    f.points.push_back({p.nuclide, p.energyKeV, p.measured ? std::optional(p.efficiency) : none,
-                        p.measured ? std::optional(p.efficiencyUnc) : none, p.used, p.reason, p.residual, none, none});
+    // Named, not by position: the point has grown optional fields (the
+    // matrix's, filled in by the matrix correction) between these.
+    EfficiencyFilePoint q;
+    q.nuclide = p.nuclide;
+    q.energy = p.energyKeV;
+    q.efficiency = p.measured ? std::optional(p.efficiency) : none;
+    q.efficiencyUnc = p.measured ? std::optional(p.efficiencyUnc) : none;
+    q.used = p.used;
+    q.reason = p.reason;
+    q.residual = p.residual;
+    q.coincidence = p.coincidence;
+    q.coincidenceUnc = p.coincidence ? std::optional(p.coincidenceUnc) : none;
+    f.points.push_back(q);
   }
+  f.peakToTotal = run.peakToTotal;
   f.spectrum = src.name;
   f.spectrumSha256 = digestOf(src.path);
   f.certificate = std::filesystem::path(certificatePath).filename().string();

@@ -34,6 +34,24 @@ std::vector<std::string_view> split(std::string_view t, char sep) {
 
 Json optionalNumber(const std::optional<double>& v) { return v ? Json(*v) : Json(nullptr); }
 
+Json peakToTotalCurveJson(const PeakToTotalCurve& c) {
+  Json j;
+  j["form"] = "ln(P/T) = sum_k b_k (ln(E/E0))^k";
+  j["E0"] = c.e0;
+  j["coefficients"] = c.b;
+  j["energyRange"] = {c.energyMin, c.energyMax};
+  Json pts = Json::array();
+  for (const PeakToTotalPoint& p : c.points)
+    pts.push_back({{"nuclide", p.nuclide},
+                   {"energy", p.energyKeV},
+                   {"ratio", p.ratio},
+                   {"ratioUnc", p.ratioUnc},
+                   {"peakCounts", p.peakCounts},
+                   {"totalCounts", p.totalCounts}});
+  j["points"] = pts;
+  return j;
+}
+
 }  // namespace
 
 std::string parseContainer(std::string_view text, Geometry& g) {
@@ -117,6 +135,10 @@ std::string efficiencyFileJson(const EfficiencyFile& f) {
     q["residual"] = optionalNumber(p.residual);
     q["attenuation"] = optionalNumber(p.attenuation);
     q["selfAbsorption"] = optionalNumber(p.selfAbsorption);
+    if (p.coincidence) {
+      q["coincidence"] = *p.coincidence;
+      q["coincidenceUnc"] = optionalNumber(p.coincidenceUnc);
+    }
     pts.push_back(q);
   }
   j["points"] = pts;
@@ -141,6 +163,7 @@ std::string efficiencyFileJson(const EfficiencyFile& f) {
                  {"realTime", f.realTime}};
   j["calibration"] = {{"aa", f.calibAa}, {"bb", f.calibBb}, {"cc", f.calibCc}, {"source", f.calibrationSource}};
   j["width"] = {{"slope", f.widthSlope}, {"const", f.widthConst}, {"source", f.widthSource}};
+  j["peakToTotal"] = f.peakToTotal ? peakToTotalCurveJson(*f.peakToTotal) : Json(nullptr);
   return j.dump(2) + "\n";
 }
 
@@ -213,7 +236,100 @@ struct Reader {
   }
 };
 
+PeakToTotalCurve readPeakToTotalCurve(Reader& r, const Json& j) {
+  PeakToTotalCurve c;
+  c.e0 = r.num(j, "E0");
+  c.b = r.numbers(j, "coefficients");
+  const std::vector<double> range = r.numbers(j, "energyRange");
+  if (const Json* pts = r.field(j, "points")) {
+    if (!pts->is_array()) r.why = "a \"points\" mező nem lista";
+    else
+      for (const Json& p : *pts) {
+        if (!r.why.empty()) break;
+        PeakToTotalPoint q;
+        q.nuclide = r.str(p, "nuclide");
+        q.energyKeV = r.num(p, "energy");
+        q.ratio = r.num(p, "ratio");
+        q.ratioUnc = r.num(p, "ratioUnc");
+        q.peakCounts = r.num(p, "peakCounts");
+        q.totalCounts = r.num(p, "totalCounts");
+        c.points.push_back(q);
+      }
+  }
+  if (!r.why.empty()) return c;
+  if (c.e0 > 0 && !c.b.empty() && c.b.size() <= 3 && range.size() == 2 && range[0] > 0 && range[1] >= range[0]) {
+    c.energyMin = range[0];
+    c.energyMax = range[1];
+    c.ok = true;
+  }
+  return c;
+}
+
 }  // namespace
+
+std::string peakToTotalFileJson(const PeakToTotalFile& f) {
+  Json j;
+  j["format"] = kPeakToTotalFormatName;
+  j["formatVersion"] = kPeakToTotalFormatVersion;
+  j["program"] = f.program;
+  j["thresholdKeV"] = f.thresholdKeV;
+  Json c = peakToTotalCurveJson(f.curve);
+  for (std::size_t i = 0; i < f.spectra.size() && i < c["points"].size(); ++i) c["points"][i]["spectrum"] = f.spectra[i];
+  j["curve"] = c;
+  return j.dump(2) + "\n";
+}
+
+PeakToTotalFileOutcome parsePeakToTotalFile(std::string_view text) {
+  PeakToTotalFileOutcome out;
+  Json j;
+  try {
+    j = Json::parse(text.begin(), text.end());
+  } catch (const Json::parse_error& e) {
+    out.why = "a csúcs/teljes fájl nem JSON: " + std::string(e.what());
+    return out;
+  }
+  if (!j.is_object() || !j.contains("format") || j["format"] != kPeakToTotalFormatName) {
+    out.why = "nem Spektrum csúcs/teljes fájl (hiányzik a \"format\": \"" + std::string(kPeakToTotalFormatName) +
+              "\" mező)";
+    return out;
+  }
+  Reader r;
+  if (r.num(j, "formatVersion") != kPeakToTotalFormatVersion && r.why.empty()) {
+    out.why = "más programváltozat csúcs/teljes fájlja (formátumváltozat " + j["formatVersion"].dump() + ")";
+    return out;
+  }
+  out.file.program = r.str(j, "program");
+  out.file.thresholdKeV = r.num(j, "thresholdKeV");
+  if (const Json* c = r.field(j, "curve")) {
+    out.file.curve = readPeakToTotalCurve(r, *c);
+    if (r.why.empty() && c->contains("points") && (*c)["points"].is_array())
+      for (const Json& p : (*c)["points"])
+        out.file.spectra.push_back(p.contains("spectrum") && p["spectrum"].is_string() ? p["spectrum"].get<std::string>()
+                                                                                       : std::string());
+  }
+  if (!r.why.empty()) {
+    out.why = "sérült csúcs/teljes fájl: " + r.why;
+    return out;
+  }
+  if (!out.file.curve.ok) {
+    out.why = "sérült csúcs/teljes fájl: a görbe együtthatói vagy energiatartománya hibás";
+    return out;
+  }
+  out.ok = true;
+  return out;
+}
+
+PeakToTotalFileOutcome readPeakToTotalFile(const std::string& path) {
+  PeakToTotalFileOutcome out;
+  std::string text, why;
+  if (!readWholeFile(path, text, &why)) {
+    out.why = "a csúcs/teljes fájl nem olvasható: " + path + ": " + why;
+    return out;
+  }
+  out = parsePeakToTotalFile(text);
+  if (!out.ok) out.why = path + ": " + out.why;
+  return out;
+}
 
 EfficiencyFileOutcome parseEfficiencyFile(std::string_view text) {
   EfficiencyFileOutcome out;
@@ -267,6 +383,10 @@ EfficiencyFileOutcome parseEfficiencyFile(std::string_view text) {
         // Recorded since files carry the calibration matrix; older files lack them.
         if (p.contains("attenuation")) q.attenuation = r.optNum(p, "attenuation");
         if (p.contains("selfAbsorption")) q.selfAbsorption = r.optNum(p, "selfAbsorption");
+        if (p.contains("coincidence")) {
+          q.coincidence = r.optNum(p, "coincidence");
+          q.coincidenceUnc = r.optNum(p, "coincidenceUnc");
+        }
         f.points.push_back(q);
       }
   }
@@ -311,6 +431,11 @@ EfficiencyFileOutcome parseEfficiencyFile(std::string_view text) {
     f.widthSlope = r.num(*w, "slope");
     f.widthConst = r.num(*w, "const");
     f.widthSource = r.str(*w, "source");
+  }
+  // Files written before the summing corrections have no peak-to-total curve.
+  if (j.contains("peakToTotal") && !j["peakToTotal"].is_null()) {
+    f.peakToTotal = readPeakToTotalCurve(r, j["peakToTotal"]);
+    if (r.why.empty() && !f.peakToTotal->ok) r.why = "a \"peakToTotal\" görbe nem értékelhető";
   }
   if (!r.why.empty()) {
     out.why = "sérült hatásfokfájl: " + r.why;

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/efficiency/coincidence.h"
 #include "core/efficiency/efficiency.h"
 
 namespace spk {
@@ -46,6 +47,9 @@ struct EfficiencyFilePoint {
   // detector (core/activity/matrix_correction.h); absent without a geometry
   // and in files written before they were recorded.
   std::optional<double> attenuation, selfAbsorption;
+  // The coincidence-summing factor the point was divided by (apparent over
+  // true efficiency) and its uncertainty; absent when none was applied.
+  std::optional<double> coincidence, coincidenceUnc;
 };
 
 struct EfficiencyFile {
@@ -67,6 +71,9 @@ struct EfficiencyFile {
   std::string calibrationSource;
   double widthSlope = 0, widthConst = 0;
   std::string widthSource;
+  // The detector's peak-to-total curve, when the coincidence-summing
+  // corrections were made with one; the activities use it again.
+  std::optional<PeakToTotalCurve> peakToTotal;
 
   EfficiencyCurve curve() const;
 };
@@ -84,5 +91,25 @@ struct EfficiencyFileOutcome {
 // the range not positive).
 EfficiencyFileOutcome parseEfficiencyFile(std::string_view text);
 EfficiencyFileOutcome readEfficiencyFile(const std::string& path);
+
+// The peak-to-total file: the curve with its points, the threshold the totals
+// start at, and the spectra it was made from (JSON, written by the command
+// line's `peak-to-total`, read by `efficiency --peak-to-total`).
+inline constexpr const char* kPeakToTotalFormatName = "spektrum-peak-to-total";
+inline constexpr int kPeakToTotalFormatVersion = 1;
+struct PeakToTotalFile {
+  std::string program;
+  double thresholdKeV = 0;
+  PeakToTotalCurve curve;
+  std::vector<std::string> spectra;  // one per point, in the points' order
+};
+std::string peakToTotalFileJson(const PeakToTotalFile& f);
+struct PeakToTotalFileOutcome {
+  bool ok = false;
+  std::string why;
+  PeakToTotalFile file;
+};
+PeakToTotalFileOutcome parsePeakToTotalFile(std::string_view text);
+PeakToTotalFileOutcome readPeakToTotalFile(const std::string& path);
 
 }  // namespace spk

@@ -24,6 +24,102 @@ EfficiencyCurve fitCurveChoosingDegree(const std::vector<EfficiencyPoint>& point
   return best;
 }
 
+namespace {
+
+// The curve through the points marked used (their efficiency as it stands),
+// with the range and the residuals. False with run.why when none is made.
+bool fitUsedPoints(EfficiencyRun& run, std::optional<int> degree) {
+  std::vector<EfficiencyPoint> used;
+  double logSum = 0;
+  for (const EfficiencyPointRecord& r : run.points) {
+    if (!r.used) continue;
+    EfficiencyPoint p;
+    p.ok = true;
+    p.energyKeV = r.energyKeV;
+    p.efficiency = r.efficiency;
+    p.uncertainty = r.efficiencyUnc;
+    used.push_back(p);
+    logSum += std::log(r.energyKeV);
+  }
+  if (used.size() < 2) {
+    run.why = "a hatásfokgörbéhez legalább két használható pont kell (" + std::to_string(used.size()) + " van)";
+    return false;
+  }
+  // E0 at the points' geometric mean keeps the powers of ln(E/E0) small.
+  const double e0 = std::exp(logSum / static_cast<double>(used.size()));
+  run.curve = fitCurveChoosingDegree(used, e0, degree);
+  if (!run.curve.ok) {
+    run.why = run.curve.why;
+    return false;
+  }
+  run.energyMin = used.front().energyKeV;
+  run.energyMax = used.front().energyKeV;
+  for (const EfficiencyPoint& p : used) {
+    run.energyMin = std::min(run.energyMin, p.energyKeV);
+    run.energyMax = std::max(run.energyMax, p.energyKeV);
+  }
+  for (EfficiencyPointRecord& r : run.points) {
+    r.residual.reset();
+    if (r.measured && r.efficiencyUnc > 0)
+      r.residual = (std::log(r.efficiency) - run.curve.lnEfficiency(r.energyKeV)) / (r.efficiencyUnc / r.efficiency);
+  }
+  return true;
+}
+
+std::string correctedReason(double factor) {
+  return "koincidencia-összegződés korrigálva (C = " + generalFormat(std::round(factor * 10000) / 10000) + ")";
+}
+
+// The iteration of the header: factors from the curve, the curve from the
+// corrected points, until the factors settle.
+void correctForSumming(EfficiencyRun& run, const NuclideLibrary& lib, const PeakToTotalCurve& pt,
+                       std::optional<int> degree) {
+  run.peakToTotal = pt;
+  const EfficiencyRun before = run;
+  for (int round = 1; round <= 20; ++round) {
+    const SummingEfficiencies eff = summingEfficiencies(run.curve, run.energyMin, run.energyMax, pt);
+    double moved = 0;
+    for (EfficiencyPointRecord& r : run.points) {
+      if (!r.measured || !r.cascade) continue;
+      const Nuclide* nuc = lib.find(r.nuclide);
+      const CoincidenceFactor cf = coincidenceFactor(*nuc, r.energyKeV, eff);
+      if (!cf.ok) {
+        r.reason = cf.why;
+        r.used = false;
+        continue;
+      }
+      moved = std::max(moved, std::fabs(cf.factor - r.coincidence.value_or(1)));
+      r.coincidence = cf.factor;
+      r.coincidenceUnc = cf.factorUnc;
+      r.efficiency = r.apparent / cf.factor;
+      r.efficiencyUnc =
+          r.efficiency * std::hypot(r.apparentUnc / r.apparent, cf.factorUnc / cf.factor);
+      if (r.interfered) {
+        r.reason = correctedReason(cf.factor) + "; " + r.interference;
+        continue;
+      }
+      r.reason = correctedReason(cf.factor);
+      r.used = true;
+    }
+    run.summingRounds = round;
+    if (!fitUsedPoints(run, degree)) {
+      // The corrected points make no curve: keep the one without them.
+      const std::string why = run.why;
+      run = before;
+      run.messages.push_back("koincidencia-összegződés: a korrigált pontokkal nem készült görbe (" + why +
+                             "), a korrekció elmaradt");
+      return;
+    }
+    if (moved < 1e-5) {
+      run.summingConverged = true;
+      return;
+    }
+  }
+  run.messages.push_back("koincidencia-összegződés: a korrekciós tényezők 20 lépésben sem álltak be");
+}
+
+}  // namespace
+
 EfficiencyRun runEfficiency(const EfficiencyRunInput& in) {
   EfficiencyRun run;
   const NuclideLibrary& lib = *in.library;
@@ -99,13 +195,17 @@ EfficiencyRun runEfficiency(const EfficiencyRunInput& in) {
         continue;
       }
       rec.measured = true;
-      rec.efficiency = p.efficiency;
-      rec.efficiencyUnc = p.uncertainty;
+      rec.efficiency = rec.apparent = p.efficiency;
+      rec.efficiencyUnc = rec.apparentUnc = p.uncertainty;
       std::vector<std::string> interfering;
       for (const std::string& x : line.near)
         if (std::find(certified.begin(), certified.end(), x) != certified.end()) interfering.push_back(x);
-      if (line.cascade) rec.reason = kCascadeReason;
-      else if (!interfering.empty()) rec.reason = interferenceReason(interfering);
+      rec.cascade = line.cascade;
+      rec.interfered = !interfering.empty();
+      if (line.cascade) {
+        rec.reason = kCascadeReason;
+        if (rec.interfered) rec.interference = interferenceReason(interfering);
+      } else if (!interfering.empty()) rec.reason = interferenceReason(interfering);
       else rec.used = true;
       run.points.push_back(rec);
     }
@@ -113,38 +213,8 @@ EfficiencyRun runEfficiency(const EfficiencyRunInput& in) {
       run.messages.push_back(nuc->name + ": egyik vonala sem esik a spektrum energiatartományába");
   }
 
-  std::vector<EfficiencyPoint> used;
-  double logSum = 0;
-  for (const EfficiencyPointRecord& r : run.points) {
-    if (!r.used) continue;
-    EfficiencyPoint p;
-    p.ok = true;
-    p.energyKeV = r.energyKeV;
-    p.efficiency = r.efficiency;
-    p.uncertainty = r.efficiencyUnc;
-    used.push_back(p);
-    logSum += std::log(r.energyKeV);
-  }
-  if (used.size() < 2) {
-    run.why = "a hatásfokgörbéhez legalább két használható pont kell (" + std::to_string(used.size()) + " van)";
-    return run;
-  }
-  // E0 at the points' geometric mean keeps the powers of ln(E/E0) small.
-  const double e0 = std::exp(logSum / static_cast<double>(used.size()));
-  run.curve = fitCurveChoosingDegree(used, e0, in.degree);
-  if (!run.curve.ok) {
-    run.why = run.curve.why;
-    return run;
-  }
-  run.energyMin = used.front().energyKeV;
-  run.energyMax = used.front().energyKeV;
-  for (const EfficiencyPoint& p : used) {
-    run.energyMin = std::min(run.energyMin, p.energyKeV);
-    run.energyMax = std::max(run.energyMax, p.energyKeV);
-  }
-  for (EfficiencyPointRecord& r : run.points)
-    if (r.measured && r.efficiencyUnc > 0)
-      r.residual = (std::log(r.efficiency) - run.curve.lnEfficiency(r.energyKeV)) / (r.efficiencyUnc / r.efficiency);
+  if (!fitUsedPoints(run, in.degree)) return run;
+  if (in.peakToTotal) correctForSumming(run, lib, *in.peakToTotal, in.degree);
   run.ok = true;
   return run;
 }

@@ -13,7 +13,6 @@ namespace {
 double sq(double v) { return v * v; }
 
 constexpr double kFwhmPerSigma = 2.3548200450309493;
-constexpr double kAnnihilationKeV = 510.999;  // m_e c^2
 
 // d ln eps / d a: the powers of ln(E / e0).
 std::vector<double> curveGradient(const EfficiencyCurve& c, double energyKeV) {

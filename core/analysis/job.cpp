@@ -154,6 +154,9 @@ class JobRun {
   EfficiencyFile curve_;
   int curveIndex_ = -1;
   std::array<double, kMaxJobLines + 1> curveRel_{};
+  std::array<double, kMaxJobLines + 1> coincidence_{};  // 0: no factor
+  std::array<double, kMaxJobLines + 1> coincidenceUnc_{};
+  std::array<std::string, kMaxJobLines + 1> coincidenceNote_{};
   // "referencia": the reference time in force, if any, and each line's
   // decay correction for the spectrum being evaluated.
   bool hasReference_ = false;
@@ -232,8 +235,34 @@ std::string JobRun::curveEfficiencies(const JobRecord& r) {
              generalFormat(info.energyMax) + " keV) kívül esik: " + info.given;
     double eff = curve.efficiency(E);
     if (r.hasX && s_.lineListForm == 1) eff *= std::exp(-r.x * s_.attenuation[i]);
+    const auto k = static_cast<std::size_t>(i);
+    curveRel_[k] = curve.lnEfficiencyUnc(E);
+    coincidence_[k] = 0;
+    coincidenceUnc_[k] = 0;
+    coincidenceNote_[k].clear();
+    if (curve_.peakToTotal) {
+      // The line's nuclide as a "nuklid" record gave it; a line of a cascade
+      // takes the summing factor of the curve's geometry.
+      const Nuclide* nuclide = nullptr;
+      for (const JobNuclide& jn : res_.nuclides)
+        for (std::size_t j = 0; j < jn.lines.size(); ++j)
+          if (jn.lines[j] == i && jn.energies[j] == s_.lineEnergy[k] && !nuclide)
+            nuclide = builtinNuclideLibrary().find(jn.name);
+      const EmissionLine* line = nuclide ? nuclide->lineAt(E, 1.0) : nullptr;
+      if (line && line->cascade) {
+        const CoincidenceFactor cf = coincidenceFactor(
+            *nuclide, E, summingEfficiencies(curve, info.energyMin, info.energyMax, *curve_.peakToTotal));
+        if (cf.ok) {
+          eff *= cf.factor;
+          coincidence_[k] = cf.factor;
+          coincidenceUnc_[k] = cf.factorUnc;
+          curveRel_[k] = std::hypot(curveRel_[k], cf.factorUnc / cf.factor);
+        } else {
+          coincidenceNote_[k] = cf.why;
+        }
+      }
+    }
     s_.lineEfficiency[i] = static_cast<float>(eff);
-    curveRel_[static_cast<std::size_t>(i)] = curve.lnEfficiencyUnc(E);
   }
   return {};
 }
@@ -538,7 +567,14 @@ bool JobRun::spectrum(const JobRecord& r) {
   }
   for (JobLineResult& l : sp.lines) {
     const auto i = static_cast<std::size_t>(l.line);
-    if (sp.efficiencyFile >= 0) l.curveRelUnc = curveRel_[i];
+    if (sp.efficiencyFile >= 0) {
+      l.curveRelUnc = curveRel_[i];
+      if (coincidence_[i] > 0) {
+        l.coincidence = coincidence_[i];
+        l.coincidenceUnc = coincidenceUnc_[i];
+      }
+      l.coincidenceNote = coincidenceNote_[i];
+    }
     if (sp.decayCorrected) {
       l.decayCorrection = decay_[i];
       l.decayCorrectionUnc = decayUnc_[i];

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -132,6 +133,13 @@ struct JobLineResult {
   // With "hatasfokfajl": the efficiency curve's relative standard uncertainty
   // at the line (u(ln eps) from its covariance); 0 for a typed efficiency.
   double curveRelUnc = 0;
+  // With "hatasfokfajl" from a file that holds a peak-to-total curve: the
+  // coincidence-summing factor the line's efficiency was multiplied by, and
+  // its uncertainty (already in curveRelUnc); none for a line not in a
+  // cascade. coincidenceNote says why a cascade line was not corrected.
+  std::optional<double> coincidence;
+  double coincidenceUnc = 0;
+  std::string coincidenceNote;
   // With "referencia" (samples): the activity at the reference time over the
   // activity at the start of the measurement, its standard uncertainty from
   // the half-life's, and the nuclide whose half-life it took.

@@ -20,6 +20,16 @@ const EmissionLine* Nuclide::lineAt(double energyKeV, double toleranceKeV) const
   return best;
 }
 
+int DecayScheme::gammaAt(double energyKeV, double toleranceKeV) const {
+  int best = -1;
+  for (std::size_t i = 0; i < gammas.size(); ++i) {
+    const double d = std::fabs(gammas[i].energyKeV - energyKeV);
+    if (d <= toleranceKeV && (best < 0 || d < std::fabs(gammas[static_cast<std::size_t>(best)].energyKeV - energyKeV)))
+      best = static_cast<int>(i);
+  }
+  return best;
+}
+
 const Nuclide* NuclideLibrary::find(std::string_view name) const {
   for (const Nuclide& n : nuclides)
     if (records::sameName(n.name, name)) return &n;
@@ -124,6 +134,75 @@ std::string readLine(const std::vector<std::string_view>& w, Nuclide& n, std::si
   return {};
 }
 
+// "kx=P@E": P K X-rays per 100 (feedings or transitions) of mean energy E keV.
+std::string readKx(std::string_view word, double& p, double& e) {
+  const std::size_t at = word.find('@');
+  if (word.substr(0, 3) != "kx=" || at == std::string_view::npos) return "a kx= jelző alakja: kx=SZÁZALÉK@ENERGIA";
+  if (auto why = records::nonNegative(word.substr(3, at - 3), "röntgenhozam", p); !why.empty()) return why;
+  return records::positive(word.substr(at + 1), "röntgenenergia", e);
+}
+
+int levelIndex(const DecayScheme& s, std::string_view name) {
+  for (std::size_t i = 0; i < s.levels.size(); ++i)
+    if (s.levels[i].name == name) return static_cast<int>(i);
+  return -1;
+}
+
+std::string readScheme(const std::vector<std::string_view>& w, Nuclide& n) {
+  if (w.size() < 2) return "a séma rekordja: forrás";
+  if (!n.scheme.source.empty()) return "a nuklidnak már van bomlási sémája: " + n.name;
+  n.scheme.source = records::joinFrom(w, 1);
+  return {};
+}
+
+std::string readLevel(const std::vector<std::string_view>& w, Nuclide& n) {
+  if (n.scheme.source.empty()) return "a level rekord előtt nincs scheme rekord";
+  if (w.size() < 4) return "a szint rekordja: név, energia, betáplálás";
+  SchemeLevel l;
+  l.name = std::string(w[1]);
+  if (levelIndex(n.scheme, l.name) >= 0) return "a szint már szerepelt: " + l.name;
+  if (auto e = records::nonNegative(w[2], "szintenergia", l.energyKeV); !e.empty()) return e;
+  if (auto e = records::nonNegative(w[3], "betáplálás", l.feeding); !e.empty()) return e;
+  if (l.feeding > 100) return "a betáplálás 100 %-nál nagyobb: " + std::string(w[3]);
+  for (std::size_t i = 4; i < w.size(); ++i) {
+    if (w[i].substr(0, 6) == "bplus=") {
+      if (auto e = records::nonNegative(w[i].substr(6), "béta+ hányad", l.betaPlus); !e.empty()) return e;
+      if (l.betaPlus > l.feeding) return "a béta+ hányad nagyobb a szint betáplálásánál: " + std::string(w[i]);
+    } else if (w[i].substr(0, 3) == "kx=") {
+      if (auto e = readKx(w[i], l.kx, l.kxEnergyKeV); !e.empty()) return e;
+    } else {
+      return "ismeretlen jelző: " + std::string(w[i]) + " (bplus= vagy kx=)";
+    }
+  }
+  n.scheme.levels.push_back(std::move(l));
+  return {};
+}
+
+std::string readGamma(const std::vector<std::string_view>& w, Nuclide& n) {
+  if (n.scheme.source.empty()) return "a gamma rekord előtt nincs scheme rekord";
+  if (w.size() < 6) return "az átmenet rekordja: energia, kiinduló szint, végszint, valószínűség, konverziós együttható";
+  SchemeGamma g;
+  if (auto e = records::positive(w[1], "energia", g.energyKeV); !e.empty()) return e;
+  g.from = levelIndex(n.scheme, w[2]);
+  g.to = levelIndex(n.scheme, w[3]);
+  if (g.from < 0) return "ismeretlen szint: " + std::string(w[2]);
+  if (g.to < 0) return "ismeretlen szint: " + std::string(w[3]);
+  const SchemeLevel& a = n.scheme.levels[static_cast<std::size_t>(g.from)];
+  const SchemeLevel& b = n.scheme.levels[static_cast<std::size_t>(g.to)];
+  // A transition goes down, and its energy is the levels' difference (the
+  // recoil aside): a slip in a level's name shows here.
+  if (!(a.energyKeV > b.energyKeV)) return "az átmenet nem lefelé vezet: " + std::string(w[2]) + " -> " + std::string(w[3]);
+  if (std::fabs(a.energyKeV - b.energyKeV - g.energyKeV) > 1.0)
+    return "az átmenet energiája nem a szintek különbsége: " + std::string(w[1]);
+  if (auto e = records::positive(w[4], "gamma-valószínűség", g.percent); !e.empty()) return e;
+  if (auto e = records::nonNegative(w[5], "konverziós együttható", g.alpha); !e.empty()) return e;
+  for (std::size_t i = 6; i < w.size(); ++i) {
+    if (auto e = readKx(w[i], g.kx, g.kxEnergyKeV); !e.empty()) return e;
+  }
+  n.scheme.gammas.push_back(g);
+  return {};
+}
+
 NuclideLibraryOutcome refused(std::size_t line, const std::string& why) {
   NuclideLibraryOutcome out;
   out.why = fmt::lineTag(line) + why;
@@ -140,12 +219,18 @@ NuclideLibraryOutcome parseNuclideLibrary(std::string_view text) {
     std::string why;
     if (w[0] == "nuclide") {
       why = readNuclide(w, out.library);
-    } else if (w[0] != "line" && w[0] != "branch") {
-      why = "ismeretlen rekord: " + std::string(w[0]) + " (nuclide, branch vagy line)";
+    } else if (w[0] != "line" && w[0] != "branch" && w[0] != "scheme" && w[0] != "level" && w[0] != "gamma") {
+      why = "ismeretlen rekord: " + std::string(w[0]) + " (nuclide, branch, line, scheme, level vagy gamma)";
     } else if (out.library.nuclides.empty()) {
       why = "a(z) " + std::string(w[0]) + " rekord előtt nincs nuclide rekord";
     } else if (w[0] == "line") {
       why = readLine(w, out.library.nuclides.back(), r.line, refs);
+    } else if (w[0] == "scheme") {
+      why = readScheme(w, out.library.nuclides.back());
+    } else if (w[0] == "level") {
+      why = readLevel(w, out.library.nuclides.back());
+    } else if (w[0] == "gamma") {
+      why = readGamma(w, out.library.nuclides.back());
     } else {
       why = readBranch(w, out.library.nuclides.back(), r.line, refs);
     }

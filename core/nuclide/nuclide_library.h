@@ -33,6 +33,38 @@ struct Branch {
   double percent = 0, percentUnc = 0;
 };
 
+// The decay scheme a coincidence-summing correction needs: the daughter's
+// levels with the decays feeding each directly, and the gamma transitions
+// between them. Photons other than gamma rays that arrive with a level's
+// feeding or a transition: annihilation photons of a beta+ feeding, and K
+// X-rays of an electron capture or of a conversion.
+struct SchemeLevel {
+  std::string name;        // unique in the nuclide
+  double energyKeV = 0;    // above the daughter's ground state
+  double feeding = 0;      // % of the nuclide's decays that go straight to it
+  double betaPlus = 0;     // of those, % of all decays by beta+ (two 511 keV photons each)
+  double kx = 0;           // K X-rays per 100 decays feeding it (electron capture)
+  double kxEnergyKeV = 0;  // their mean energy
+};
+
+struct SchemeGamma {
+  double energyKeV = 0;
+  int from = 0, to = 0;    // level indices
+  double percent = 0;      // gamma photons per 100 decays
+  double alpha = 0;        // total internal conversion coefficient
+  double kx = 0;           // K X-rays per 100 transitions (conversion in the K shell)
+  double kxEnergyKeV = 0;
+};
+
+struct DecayScheme {
+  std::string source;      // the evaluation the levels and transitions come from
+  std::vector<SchemeLevel> levels;
+  std::vector<SchemeGamma> gammas;
+  bool empty() const { return levels.empty(); }
+  // The transition of a line at energyKeV within toleranceKeV (the closest), or -1.
+  int gammaAt(double energyKeV, double toleranceKeV) const;
+};
+
 struct Nuclide {
   std::string name;                   // "Cs-137", "Pa-234m"
   double halfLife = 0;                // seconds
@@ -41,6 +73,7 @@ struct Nuclide {
   std::string source;                 // evaluation and version: "DDEP 2018"
   std::optional<Branch> branch;
   std::vector<EmissionLine> lines;    // in the file's order
+  DecayScheme scheme;                 // empty when the library has none
 
   // ln 2 / T, per second.
   double decayConstant() const;

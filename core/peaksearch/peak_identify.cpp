@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/nuclide/nuclide_library.h"
+#include "core/peaksearch/sum_peaks.h"
 #include "core/report/report.h"
 
 namespace spk {
@@ -53,6 +54,29 @@ PeakInUnits peakInUnits(const FoundPeak& p, const Calibration& cal, bool calibra
   if (calibrated) u.nuclide = identifyNuclide(u.energy, u.energyUnc, u.sigma);
   if (u.nuclide) u.sharedWith = nuclidesSharing(u.energy, u.energyUnc, u.sigma, *u.nuclide);
   return u;
+}
+
+std::vector<PeakInUnits> peaksInUnits(const std::vector<FoundPeak>& peaks, const Calibration& cal,
+                                      bool calibrated) {
+  std::vector<PeakInUnits> units;
+  std::vector<std::string> identified;
+  for (const FoundPeak& p : peaks) {
+    units.push_back(peakInUnits(p, cal, calibrated));
+    const PeakInUnits& u = units.back();
+    if (p.significant && u.nuclide && std::find(identified.begin(), identified.end(), *u.nuclide) == identified.end())
+      identified.push_back(*u.nuclide);
+  }
+  if (!calibrated) return units;
+  for (PeakInUnits& u : units) {
+    const double tol = identificationTolerance(0, std::isfinite(u.energyUnc) ? u.energyUnc : 0, u.sigma);
+    const std::optional<SumPeakMatch> sum = sumPeakAt(builtinNuclideLibrary(), identified, u.energy, tol);
+    if (!sum) continue;
+    if (u.nuclide && *u.nuclide != sum->nuclide) u.sharedWith.insert(u.sharedWith.begin(), *u.nuclide);
+    std::erase(u.sharedWith, sum->nuclide);
+    u.nuclide = sumPeakName(sum->nuclide);
+    u.sumOf = sum->sum.parts;
+  }
+  return units;
 }
 
 }  // namespace spk

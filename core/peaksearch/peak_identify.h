@@ -31,7 +31,15 @@ struct PeakInUnits {
   double fwhm = 0;                     // 2 sqrt(2 ln 2) sigma
   std::optional<std::string> nuclide;  // only when calibrated
   std::vector<std::string> sharedWith;  // other nuclides with a line within the tolerance
+  std::optional<std::string> sumOf;     // a sum peak: the photons summed, "1173.2+1332.5"
 };
 PeakInUnits peakInUnits(const FoundPeak& p, const Calibration& cal, bool calibrated);
+
+// Every peak of a search in units, and a peak at a sum of two photons of a
+// nuclide that a significant peak of the list already names is that
+// nuclide's sum peak ("Co-60 (sum)", core/peaksearch/sum_peaks.h): the line
+// another nuclide has there stays in sharedWith, never the name.
+std::vector<PeakInUnits> peaksInUnits(const std::vector<FoundPeak>& peaks, const Calibration& cal,
+                                      bool calibrated);
 
 }  // namespace spk

@@ -217,6 +217,9 @@ ReportLine lineOf(const JobSpectrumResult& sp, const JobLineResult& l, const Rep
   r.activityUnc = l.activityErr;
   r.converged = l.converged;
   r.curveRelUnc = l.curveRelUnc;
+  r.coincidence = l.coincidence;
+  r.coincidenceUnc = l.coincidenceUnc;
+  r.coincidenceNote = l.coincidenceNote;
   r.decayCorrection = l.decayCorrection;
   r.decayCorrectionUnc = l.decayCorrectionUnc;
   r.decayNuclide = l.decayNuclide;
@@ -484,6 +487,10 @@ std::vector<std::pair<std::string, double>> JobReport::numbers() const {
         continue;
       }
       if (s.hasCurve) out.emplace_back(lk + "efficiencyCurveRelUnc", l.curveRelUnc);
+      if (l.coincidence) {
+        out.emplace_back(lk + "coincidence", *l.coincidence);
+        out.emplace_back(lk + "coincidenceUnc", l.coincidenceUnc);
+      }
       if (s.decayCorrected) {
         out.emplace_back(lk + "decayCorrection", l.decayCorrection);
         out.emplace_back(lk + "decayCorrectionUnc", l.decayCorrectionUnc);

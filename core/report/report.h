@@ -10,6 +10,7 @@
 // them when they are not empty.
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -93,6 +94,11 @@ struct ReportLine {
   double bkgRate = 0, bkgRateUnc = 0;  // 1/s
   double activity = 0, activityUnc = 0;  // Bq/kg; activityUnc combines the budget
   double curveRelUnc = 0;  // the efficiency curve's relative uncertainty; 0 for a typed efficiency
+  // The coincidence-summing factor in the efficiency (JobLineResult's), or
+  // why a cascade line has none.
+  std::optional<double> coincidence;
+  double coincidenceUnc = 0;
+  std::string coincidenceNote;
   // Activity at the reference time over that at the start, its uncertainty
   // and the nuclide whose half-life it took (1, 0, "" without a reference).
   double decayCorrection = 1, decayCorrectionUnc = 0;

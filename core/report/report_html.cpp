@@ -412,6 +412,10 @@ void lineBlock(std::string& out, const ReportSpectrum& s, const ReportLine& l) {
   row("Efficiency; yield", num(l.efficiency) + "; " + num(l.yield));
   if (s.hasCurve)
     row("Efficiency from the curve", "relative standard uncertainty " + percent(l.curveRelUnc));
+  if (l.coincidence)
+    row("Coincidence-summing factor", pm(*l.coincidence, l.coincidenceUnc) + " (in the efficiency)");
+  else if (!l.coincidenceNote.empty())
+    row("Coincidence-summing factor", "<span class=\"flag\">" + esc(l.coincidenceNote) + "</span>");
   if (s.decayCorrected && !s.background)
     row("Decay correction to the reference time",
         pm(l.decayCorrection, l.decayCorrectionUnc) + " (" + esc(l.decayNuclide) + ")");

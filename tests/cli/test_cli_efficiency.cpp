@@ -274,4 +274,116 @@ TEST_F(CliEfficiency, IaeaTestMarinelliCr51AgreesWithItsCertificate) {
   for (const Json& l : cr["lines"]) EXPECT_EQ(l["selfAttenuation"], 1.0) << l;
 }
 
+// The peak-to-total command: a curve from single-line sources written here,
+// and its refusals.
+TEST_F(CliEfficiency, PeakToTotalFromPointSourcesAndItsRefusals) {
+  for (const char* n : {"Cs-137", "Mn-54", "Zn-65", "Hg-203"})
+    write(std::string(n) + ".spe",
+          spk::test::speText(spk::test::syntheticCounts(d, {{n, 30000}}, 2000, 0), kStartUs, 2000, 2000, d, true));
+  // The room's background over the same live time: the sources' flat floor.
+  write("bg2k.spe", spk::test::speText(spk::test::syntheticCounts(d, {}, 2000, 0), kStartUs, 2000, 2000, d, true));
+  const CliRun ok = run("peak-to-total " + at("Cs-137.spe") + ":Cs-137 " + at("Mn-54.spe") + ":Mn-54 " +
+                        at("Zn-65.spe") + ":Zn-65 " + at("Hg-203.spe") + ":Hg-203 --background " + at("bg2k.spe") +
+                        " --out " + at("pt.json"));
+  ASSERT_EQ(ok.status, 0) << ok.err;
+  std::ifstream in(dir / "pt.json");
+  const Json pt = Json::parse(in);
+  EXPECT_EQ(pt["format"], "spektrum-peak-to-total");
+  ASSERT_EQ(pt["curve"]["points"].size(), 4u);
+  // Synthetic spectra are peaks on a flat floor the background takes away: all
+  // peak, so the ratio is 1 within its counting uncertainty.
+  for (const Json& p : pt["curve"]["points"]) EXPECT_NEAR(p["ratio"].get<double>(), 1, 0.02) << p.dump();
+  // The efficiency file made with it holds the curve.
+  const CliRun e = makeEfficiency(" --peak-to-total " + at("pt.json"));
+  ASSERT_EQ(e.status, 0) << e.err;
+  std::ifstream effIn(dir / "eff.json");
+  EXPECT_TRUE(Json::parse(effIn)["peakToTotal"].is_object());
+
+  struct Case {
+    std::string args;
+    int status;
+    std::string err;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"peak-to-total", 1, "no spectrum file given"},
+           {"peak-to-total " + at("Cs-137.spe"), 1, "each source is FILE:NUCLIDE"},
+           {"peak-to-total " + at("Cs-137.spe") + ":Xx-999", 1, "no such nuclide in the library: Xx-999"},
+           {"peak-to-total " + at("Cs-137.spe") + ":Cs-137 --threshold -5", 1, "--threshold must be"},
+           {"peak-to-total " + at("Cs-137.spe") + ":Cs-137 --background-calib 1,0,0", 1, "needs --background"},
+           {"peak-to-total " + at("Cs-137.spe") + ":Cs-137", 2, "legalább két mért pont kell (1 van)"},
+           {"peak-to-total " + at("bg.spe") + ":Cs-137 " + at("Mn-54.spe") + ":Mn-54 --width 0.0003,0.45", 2,
+            "bg.spe: Cs-137: a(z) 661.659 keV vonal csúcsa nem található"},
+           {"efficiency " + at("source.spe") + " --certificate " + at("source.cert") + " --peak-to-total " +
+                at("damaged.json"), 2, "a csúcs/teljes fájl nem JSON"},
+           {"efficiency " + at("source.spe") + " --certificate " + at("source.cert") + " --peak-to-total " +
+                at("eff.json"), 2, "nem Spektrum csúcs/teljes fájl"},
+       }) {
+    const CliRun r = run(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << c.args << "\n" << r.err;
+  }
+}
+
+// The 2002 IAEA test Marinelli with the summing corrections: a peak-to-total
+// curve from the point sources (not Cd-109 and Am-241, whose X-rays spoil
+// their totals), the calibration Marinelli's cascade lines
+// (Cs-134, Y-88) corrected into the curve, and all five nuclides of the test
+// Marinelli within two combined standard uncertainties of their certificate.
+TEST_F(CliEfficiency, IaeaTestMarinelliAllNuclidesAgreeWithSummingCorrections) {
+  const fs::path data = fs::path(SPEKTRUM_SHARED_DATA).parent_path() / "iaea2002";
+  if (!fs::exists(data / "maricsmall.spe")) GTEST_SKIP() << "no " << data;
+  const auto q = [&](const char* n) { return "\"" + (data / n).string() + "\""; };
+  const std::string background =
+      " --background " + q("BGSMALLMARI.spe") + " --background-calib 0.432653447,7.63572504,1.01501e-07";
+  std::string sources;
+  for (const auto& [file, nuclide] : std::vector<std::pair<const char*, const char*>>{
+           {"Co57SMALL.spe", "Co-57"}, {"Sn113SMALL.spe", "Sn-113"}, {"Cs137SMALL.spe", "Cs-137"},
+           {"Mn54SMALL.spe", "Mn-54"}, {"Zn65SMALL.spe", "Zn-65"}})
+    sources += " " + q(file) + ":" + nuclide;
+  const CliRun pt = run("peak-to-total" + sources + " --calib 0.432868308,7.57185653,7.50509e-08 --width 0.00025,0.45" +
+                        background + " --out " + at("pt.json"));
+  ASSERT_EQ(pt.status, 0) << pt.err;
+  const std::string geometry =
+      " --container marinelli:11.2,8.69,7.85,6.8 --density 1.15 --composition C:72.1,H:6.0,O:21.9"
+      " --measured-zone +01:00" + background;
+  const CliRun e = run("efficiency " + q("maricsmall.spe") + " --certificate " + q("maric.cert") +
+                       " --calib 0.432868308,7.57185653,7.50509e-08 --peak-to-total " + at("pt.json") + " --out " +
+                       at("eff.json") + geometry);
+  ASSERT_EQ(e.status, 0) << e.err;
+  std::ifstream effIn(dir / "eff.json");
+  const Json eff = Json::parse(effIn);
+  int corrected = 0;
+  for (const Json& p : eff["points"])
+    if (p["nuclide"] == "Cs-134" || p["nuclide"] == "Y-88") {
+      ASSERT_TRUE(p.contains("coincidence")) << p.dump();
+      EXPECT_TRUE(p["used"].get<bool>()) << p.dump();
+      EXPECT_LT(p["coincidence"].get<double>(), 1.2) << p.dump();
+      ++corrected;
+    }
+  EXPECT_GE(corrected, 6);
+  const CliRun a = run("activity " + q("maritsmall.spe") + " --efficiency " + at("eff.json") +
+                       " --calib 0.432859831,7.58034677,8.36657e-08 --nuclides Ba-133,Co-60,Eu-152,Cr-51,Na-22"
+                       " --reference-time 2002-11-01T12:00:00-05:00" + geometry);
+  ASSERT_EQ(a.status, 0) << a.err;
+  const std::map<std::string, double> certified = {
+      {"Ba-133", 1713}, {"Co-60", 1076}, {"Eu-152", 3739}, {"Cr-51", 7903}, {"Na-22", 1073}};
+  const Json out = Json::parse(a.out);
+  ASSERT_EQ(out["nuclides"].size(), 5u);
+  for (const Json& n : out["nuclides"]) {
+    const std::string name = n["nuclide"];
+    ASSERT_TRUE(n["activity"].is_number()) << name << " " << n.dump();
+    const double value = n["activity"], unc = n["activityUnc"], c = certified.at(name);
+    EXPECT_LT(std::fabs(value - c), 2 * std::hypot(unc, 0.017 * c)) << name << " " << value << " ± " << unc;
+    for (const Json& l : n["lines"]) {
+      ASSERT_TRUE(l.contains("coincidence")) << l.dump();
+      if (name == "Cr-51") {
+        EXPECT_TRUE(l["coincidence"].is_null());
+      }
+      if (name == "Co-60") {
+        EXPECT_LT(l["coincidence"].get<double>(), 1) << l.dump();
+      }
+    }
+  }
+}
+
 }  // namespace

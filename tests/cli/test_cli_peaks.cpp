@@ -148,6 +148,38 @@ TEST_F(PeaksCli, APeakTwoNuclidesShareNamesTheOtherToo) {
   EXPECT_EQ(seen, 2) << r.out;
 }
 
+// Sum peaks: Cs-134's 604.7 + 795.9 keV at 1400.6 keV and Na-22's 1274.5 +
+// 511 keV at 1785.5 keV are named as those nuclides' sum peaks, with the
+// photons summed, when the nuclides' own lines are in the list; without
+// them the peak is no sum peak of anything.
+TEST_F(PeaksCli, SumPeaksOfTheNuclidesShownAreNamedAsSuch) {
+  const std::vector<Line> lines = {{569.33, 8000},  {604.72, 50000}, {795.86, 40000},
+                                   {1274.54, 20000}, {1400.59, 3000}, {1785.54, 1500}};
+  const CliRun r = run(write("sums.spe", spectrum(lines, 11), "0 0.5 0"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto find = [](const std::vector<std::string>& peaks, double e) -> std::string {
+    for (const std::string& p : peaks)
+      if (std::fabs(number(p, "energy") - e) < 0.4) return p;
+    return "";
+  };
+  const std::vector<std::string> peaks = peaksOf(r.out);
+  const std::string cs = find(peaks, 1400.59), na = find(peaks, 1785.54);
+  ASSERT_FALSE(cs.empty()) << r.out;
+  ASSERT_FALSE(na.empty()) << r.out;
+  EXPECT_EQ(spk::test::jsonField(cs, "nuclide"), "Cs-134 (sum)") << cs;
+  EXPECT_EQ(spk::test::jsonField(cs, "sumOf"), "795.9+604.7") << cs;
+  EXPECT_EQ(spk::test::jsonField(na, "nuclide"), "Na-22 (sum)") << na;
+  EXPECT_EQ(spk::test::jsonField(na, "sumOf"), "1274.5+511") << na;
+  EXPECT_EQ(spk::test::jsonField(find(peaks, 604.72), "sumOf"), "null");
+
+  const CliRun alone = run(write("alone.spe", spectrum({{661.66, 12000}, {1400.59, 3000}}, 12), "0 0.5 0"));
+  ASSERT_EQ(alone.status, 0) << alone.err;
+  const std::string p = find(peaksOf(alone.out), 1400.59);
+  ASSERT_FALSE(p.empty()) << alone.out;
+  EXPECT_EQ(spk::test::jsonField(p, "nuclide").value_or("").find("(sum)"), std::string::npos) << p;
+  EXPECT_EQ(spk::test::jsonField(p, "sumOf"), "null") << p;
+}
+
 TEST_F(PeaksCli, CalibrationWidthAndRangeFromTheOptions) {
   // No calibration in the file: channels, and no nuclide names.
   const std::vector<int> counts = spectrum(kLines, 9);

@@ -397,3 +397,69 @@ TEST_F(JobEfficiencyTest, ADecayCorrectionThatCannotBeMadeStopsTheJob) {
 
 }  // namespace
 }  // namespace spk
+
+namespace spk {
+namespace {
+
+// An efficiency file with a peak-to-total curve: a line of a cascade nuclide
+// with a decay scheme takes the summing factor into its efficiency and its
+// uncertainty, and the report shows it beside the line; a cascade nuclide
+// without a scheme is not corrected and the report says why; a line free of
+// summing is as before.
+TEST_F(JobEfficiencyTest, CascadeLinesTakeTheSummingFactorOfTheCurvesFile) {
+  EfficiencyFile f = smallCurve(250, 1500);
+  PeakToTotalCurve pt;
+  pt.ok = true;
+  pt.e0 = 600;
+  pt.b = {std::log(0.3), -0.5};
+  pt.energyMin = 60;
+  pt.energyMax = 1500;
+  f.peakToTotal = pt;
+  write("eff.json", efficiencyFileJson(f));
+  const std::string lines =
+      "vonal, 3, 0, 4000, 356.0129, 0.05, 0.6205, 338.32, 0.02, 0.1127, 661.7, 0.02, 0.85\nkalabc, 0.5, 0, 0\n"
+      "nuklid, Ba-133, 1, 1\nnuklid, Ac-228, 1, 2\nnuklid, Cs-137, 1, 3\n";
+  write("c.mca", mcaText("01/15/2024 12:00:00", 20, {{712.0258, 4, 20000}, {676.64, 4, 6000}, {1323.4, 4, 8000}}));
+  const JobResult r = run(lines + "hatasfokfajl, eff.json\nter, c.mca, 0, 1000, 500\n");
+  ASSERT_EQ(r.end, JobResult::End::Completed) << r.error;
+  const JobSpectrumResult& sp = r.spectra.at(0);
+  ASSERT_EQ(sp.lines.size(), 3u);
+  const EfficiencyCurve curve = f.curve();
+  const CoincidenceFactor ba = coincidenceFactor(*builtinNuclideLibrary().find("Ba-133"), 356.0129,
+                                                 summingEfficiencies(curve, 250, 1500, pt));
+  ASSERT_TRUE(ba.ok) << ba.why;
+  ASSERT_LT(ba.factor, 1);
+  const JobLineResult& l1 = sp.lines[0];
+  ASSERT_TRUE(l1.coincidence.has_value());
+  EXPECT_NEAR(*l1.coincidence, ba.factor, 1e-8);
+  EXPECT_FLOAT_EQ(l1.efficiency, static_cast<float>(curve.efficiency(356.0129) * ba.factor));
+  // The job's energies are 32-bit: agreement to that precision.
+  EXPECT_NEAR(l1.curveRelUnc, std::hypot(curve.lnEfficiencyUnc(356.0129), ba.factorUnc / ba.factor), 1e-8);
+  const JobLineResult& l2 = sp.lines[1];
+  EXPECT_FALSE(l2.coincidence.has_value());
+  EXPECT_EQ(l2.coincidenceNote, kNoSchemeReason);
+  EXPECT_FLOAT_EQ(l2.efficiency, static_cast<float>(curve.efficiency(338.32)));
+  const JobLineResult& l3 = sp.lines[2];
+  EXPECT_FALSE(l3.coincidence.has_value());
+  EXPECT_TRUE(l3.coincidenceNote.empty());
+
+  const std::string html = reportHtml(buildReport(r));
+  EXPECT_NE(html.find("Coincidence-summing factor"), std::string::npos);
+  EXPECT_NE(html.find(kNoSchemeReason), std::string::npos);
+  EXPECT_NE(html.find("s1.l1.coincidence = "), std::string::npos);
+
+  // The same file without the curve: no factors, as before.
+  f.peakToTotal.reset();
+  write("eff.json", efficiencyFileJson(f));
+  const JobResult plain = run(lines + "hatasfokfajl, eff.json\nter, c.mca, 0, 1000, 500\n");
+  ASSERT_EQ(plain.end, JobResult::End::Completed) << plain.error;
+  for (const JobLineResult& l : plain.spectra.at(0).lines) {
+    EXPECT_FALSE(l.coincidence.has_value());
+    EXPECT_TRUE(l.coincidenceNote.empty());
+  }
+  EXPECT_FLOAT_EQ(plain.spectra.at(0).lines[0].efficiency, static_cast<float>(curve.efficiency(356.0129)));
+  EXPECT_EQ(reportHtml(buildReport(plain)).find("Coincidence-summing factor"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace spk
