@@ -213,9 +213,10 @@ TEST(EfficiencyFile, WrittenAndReadBack) {
   f.covariance = c.eff.curve.cov;
   f.energyMin = c.eff.energyMin;
   f.energyMax = c.eff.energyMax;
-  f.points.push_back({"Cs-137", 661.659, 0.02, 0.0004, true, "", 0.3, 0.094, 0.896});
+  f.points.push_back({"Cs-137", 661.659, 0.02, 0.0004, true, "", 0.3, 0.094, 0.896, std::nullopt, std::nullopt});
   f.points.push_back(
-      {"Cs-134", 604.7, std::nullopt, std::nullopt, false, "nincs csúcs", std::nullopt, std::nullopt, std::nullopt});
+      {"Cs-134", 604.7, std::nullopt, std::nullopt, false, "nincs csúcs", std::nullopt, std::nullopt, std::nullopt,
+       std::nullopt, std::nullopt});
   ASSERT_EQ(parseContainer("marinelli:11.2,8.69,7.85,6.8", f.geometry), "");
   ASSERT_EQ(parseComposition("C:72.1,H:6.0,O:21.9", f.geometry), "");
   f.geometry.density = 1.15;

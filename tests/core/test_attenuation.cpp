@@ -190,9 +190,9 @@ TEST(MatrixCorrection, RefusesWhatCannotBeCarriedOver) {
 TEST(MatrixCorrection, TheCalibrationMatrixIsRecordedAtEachPoint) {
   EfficiencyFile f;
   f.geometry = geometry("pillbox:6.0,3.53", 1.15, "C:72.1,H:6.0,O:21.9");
-  f.points.push_back({"Am-241", 59.54, 0.05, 0.001, true, "", 0.1, std::nullopt, std::nullopt});
-  f.points.push_back({"Cs-137", 661.66, 0.01, 0.0002, true, "", 0.1, std::nullopt, std::nullopt});
-  f.points.push_back({"Am-241", 26.34, std::nullopt, std::nullopt, false, "", std::nullopt, std::nullopt, std::nullopt});
+  f.points.push_back({"Am-241", 59.54, 0.05, 0.001, true, "", 0.1, std::nullopt, std::nullopt, std::nullopt, std::nullopt});
+  f.points.push_back({"Cs-137", 661.66, 0.01, 0.0002, true, "", 0.1, std::nullopt, std::nullopt, std::nullopt, std::nullopt});
+  f.points.push_back({"Am-241", 26.34, std::nullopt, std::nullopt, false, "", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt});
   recordCalibrationMatrix(f);
   ASSERT_TRUE(f.points[0].attenuation && f.points[1].attenuation);
   EXPECT_DOUBLE_EQ(*f.points[1].attenuation, linearAttenuation(f.geometry.composition, 1.15, 661.66).value);

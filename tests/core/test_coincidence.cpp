@@ -356,8 +356,8 @@ TEST(EfficiencyFile, FactorsAndPeakToTotalWrittenAndReadBack) {
   f.covariance = {{1e-4, 0}, {0, 1e-4}};
   f.energyMin = 60;
   f.energyMax = 1800;
-  f.points.push_back({"Co-60", 1173.2, 0.01, 0.0002, true, "koincidencia-összegződés korrigálva (C = 0.9)", 0.1, 0.9, 0.01});
-  f.points.push_back({"Cs-137", 661.7, 0.02, 0.0003, true, "", 0.2, std::nullopt, std::nullopt});
+  f.points.push_back({"Co-60", 1173.2, 0.01, 0.0002, true, "koincidencia-összegződés korrigálva (C = 0.9)", 0.1, std::nullopt, std::nullopt, 0.9, 0.01});
+  f.points.push_back({"Cs-137", 661.7, 0.02, 0.0003, true, "", 0.2, std::nullopt, std::nullopt, std::nullopt, std::nullopt});
   PeakToTotalCurve pt;
   pt.ok = true;
   pt.e0 = 500;
