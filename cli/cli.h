@@ -97,5 +97,6 @@ void addAnalyseCommand(CLI::App& app);
 void addEfficiencyCommand(CLI::App& app);
 void addActivityCommand(CLI::App& app);
 void addPeaksCommand(CLI::App& app);
+void addQcCommand(CLI::App& app);
 
 }  // namespace spk::cli
