@@ -223,6 +223,8 @@ bool HistoryDb::open(const std::string& path, Mode mode, std::string* why, int u
   if (fs::exists(path, ec) && !fs::is_regular_file(path, ec)) return fail("nem közönséges fájl");
   if (mode == Mode::Write) {
     const fs::path folder = fs::path(path).parent_path();
+    if (!folder.empty() && fs::exists(folder, ec) && !fs::is_directory(folder, ec))
+      return fail("a mappája nem hozható létre: a helyén fájl áll");
     if (!folder.empty() && !fs::exists(folder, ec)) {
       fs::create_directories(folder, ec);
       if (ec) return fail("a mappája nem hozható létre: " + ec.message());

@@ -203,7 +203,8 @@ std::string instrumentName(const pugi::xml_node& root) {
   const pugi::xml_node info = child(root, "RadInstrumentInformation");
   std::string name;
   for (const char* field : {"RadInstrumentManufacturerName", "RadInstrumentModelName", "RadInstrumentIdentifier"}) {
-    const std::string_view v = fmt::trim(text(child(info, field)));
+    const std::string whole = text(child(info, field));
+    const std::string_view v = fmt::trim(whole);
     if (v.empty() || lower(v) == "unknown") continue;
     name += (name.empty() ? "" : " ") + std::string(v);
   }

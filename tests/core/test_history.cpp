@@ -19,6 +19,7 @@
 #include "core/history/history.h"
 #include "core/history/history_from.h"
 #include "core/history/qc.h"
+#include "core/io/format_text.h"
 #include "support/file_size_limit.h"
 
 namespace spk {
@@ -356,6 +357,34 @@ TEST(HistoryFrom, NaturalLinesAreRecordedAsFwhmInKeV) {
   EXPECT_FALSE(h[1].found);
   EXPECT_EQ(historyUtc("2026-03-04T05:06:07+02:00"), "2026-03-04T03:06:07Z");
   EXPECT_EQ(historyUtc("not a time"), "");
+}
+
+TEST(HistoryDetector, SpectrumFilesNameTheirDetector) {
+  struct Case {
+    const char* what;
+    std::string data;
+    bool n42;
+    std::string detector;
+  };
+  const std::string spe = "$SPEC_ID:\nweek 7\n$SPEC_REM:\nDET# 2\n";
+  const std::string data = "$DATA:\n0 2\n1\n2\n3\n";
+  const std::string n42 =
+      "<RadInstrumentData><RadInstrumentInformation><RadInstrumentManufacturerName>Ortec"
+      "</RadInstrumentManufacturerName><RadInstrumentModelName>unknown</RadInstrumentModelName>"
+      "<RadInstrumentIdentifier> SN 42 </RadInstrumentIdentifier></RadInstrumentInformation><RadMeasurement>"
+      "<Spectrum><ChannelData>1 2 3</ChannelData></Spectrum></RadMeasurement></RadInstrumentData>";
+  const Case cases[] = {
+      {"SPE description", spe + "DETDESC# HPGe \"lab\" 1\n" + data, false, "HPGe \"lab\" 1"},
+      {"SPE number alone", spe + data, false, "DET#2"},
+      {"SPE without remarks", "$SPEC_ID:\nx\n" + data, false, ""},
+      {"N42 instrument", n42, true, "Ortec SN 42"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ParseOutcome o = c.n42 ? parseN42(c.data) : parseSpe(c.data);
+    ASSERT_TRUE(o.ok) << o.why;
+    EXPECT_EQ(o.spectrum.detector, c.detector);
+  }
 }
 
 // ---- several processes
