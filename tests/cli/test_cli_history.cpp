@@ -13,6 +13,8 @@
 #include <random>
 #include <string>
 
+#include "core/nuclide/time_point.h"
+#include "support/activity_spectra.h"
 #include "support/cli_run.h"
 #include "support/natural_spectrum.h"
 
@@ -209,6 +211,55 @@ TEST_F(CliHistory, QcRefusesWhatItCannotChart) {
   }
   EXPECT_FALSE(fs::exists(dir / "absent.sqlite"));
   EXPECT_EQ(sqlText(h.string(), "SELECT count(*) FROM runs"), "1");
+}
+
+TEST_F(CliHistory, EfficiencyAndActivityAreRecordedUnderTheDetectorGiven) {
+  const spk::test::SyntheticDetector d;
+  constexpr double kLive = 20000;
+  const double elapsed =
+      spk::utcSeconds({2024, 3, 1, 10, 0, 0}, 60) - spk::utcSeconds({2024, 1, 1, 12, 0, 0}, 60);
+  const std::vector<std::pair<std::string, double>> source = {{"Am-241", 4000}, {"Cs-137", 2000}, {"Co-57", 3000},
+                                                              {"Mn-54", 2000}, {"Zn-65", 4000}};
+  const auto write = [&](const std::string& name, const std::string& text) {
+    std::ofstream(dir / name, std::ios::binary) << text;
+  };
+  write("source.spe", spk::test::speText(spk::test::syntheticCounts(d, source, kLive, elapsed), "03/01/2024 10:00:00",
+                                         kLive, kLive, d, true));
+  write("sample.spe", spk::test::speText(spk::test::syntheticCounts(d, {{"Cs-137", 700}}, kLive, elapsed),
+                                         "03/01/2024 10:00:00", kLive, kLive, d, true));
+  std::string cert = "reference 2024-01-01T12:00:00+01:00\n";
+  for (const auto& [n, a] : source) cert += n + " " + std::to_string(a) + " 1.5\n";
+  write("source.cert", cert);
+  const fs::path h = dir / "h.sqlite";
+  const std::string name = "\"HPGe \\\"A\\\"\"";  // HPGe "A", quoted for the shell
+  CliRun r = run("efficiency " + q(dir / "source.spe") + " --certificate " + q(dir / "source.cert") +
+                 " --measured-zone +01:00 --out " + q(dir / "eff.json") + " --detector " + name + " --history " + q(h));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(sqlText(h.string(), "SELECT detector FROM spectra"), "HPGe \"A\"");
+  EXPECT_EQ(sqlText(h.string(), "SELECT start_utc FROM spectra"), "2024-03-01T09:00:00Z");
+  EXPECT_NE(sqlText(h.string(), "SELECT count(*) FROM efficiency_points WHERE used = 1"), "0");
+  EXPECT_EQ(sqlText(h.string(), "SELECT length(sha256) FROM efficiency_curves"), "64");
+  r = run("activity " + q(dir / "sample.spe") + " --efficiency " + q(dir / "eff.json") +
+          " --measured-zone +01:00 --nuclides Cs-137 --detector " + name + " --history " + q(h));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string value =
+      sqlText(h.string(), "SELECT value FROM results WHERE kind = 'nuclide' AND name = 'Cs-137' AND unit = 'Bq'");
+  ASSERT_FALSE(value.empty());
+  EXPECT_NEAR(std::stod(value), 700, 30);
+  EXPECT_EQ(sqlText(h.string(), "SELECT count(*) FROM runs"), "2");
+  // The check source's efficiencies are charted under the detector.
+  r = run("qc --json --history " + q(h));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\"detector\": \"HPGe \\\"A\\\"\", \"quantity\": \"efficiency\", \"energy\": 661.659, "
+                       "\"nuclide\": \"Cs-137\""),
+            std::string::npos)
+      << r.out;
+  // A name that would break the lines that show it is refused.
+  r = run("efficiency " + q(dir / "source.spe") + " --certificate " + q(dir / "source.cert") +
+          " --detector \"a\nb\" --history " + q(h));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("--detector"), std::string::npos) << r.err;
+  EXPECT_EQ(sqlText(h.string(), "SELECT count(*) FROM runs"), "2");
 }
 
 }  // namespace
