@@ -14,7 +14,7 @@ namespace spk {
 
 namespace {
 
-std::string num(double v, const char* pattern = "%.6g") {
+std::string num(double v, const char* pattern = "%.7g") {
   if (!std::isfinite(v)) return "null";
   char buf[48];
   std::snprintf(buf, sizeof buf, pattern, v);
@@ -226,37 +226,37 @@ const QcWords& qcWords(int lang) {
        "hatásfok", "átlag", "figyelmeztetési határ ±2σ", "beavatkozási határ ±3σ", "bázis", "Megjelölt pontok",
        "idő", "spektrum", "érték", "szabály", "nincs határ", "nincs megjelölt pont",
        {"1 pont 3σ-n túl", "3-ból 2 pont 2σ-n túl egy oldalon", "5-ből 4 pont 1σ-n túl egy oldalon",
-        "8 pont egymás után az átlag egy oldalán"}},
+        "8 pont egymás után az átlag egy oldalán"}, "csatorna"},
       {"Quality control", "Detector", "(not named)", "centroid", "FWHM", "count rate", "efficiency", "mean",
        "warning limits ±2σ", "action limits ±3σ", "baseline", "Flagged points", "time", "spectrum", "value", "rule",
        "no limits", "no flagged point",
        {"1 point beyond 3σ", "2 of 3 points beyond 2σ on one side", "4 of 5 points beyond 1σ on one side",
-        "8 points in a row on one side of the mean"}},
+        "8 points in a row on one side of the mean"}, "channels"},
       {"Controlo de qualidade", "Detector", "(sem nome)", "centroide", "FWHM", "taxa de contagem", "eficiência",
        "média", "limites de aviso ±2σ", "limites de ação ±3σ", "referência", "Pontos assinalados", "tempo",
        "espectro", "valor", "regra", "sem limites", "nenhum ponto assinalado",
        {"1 ponto além de 3σ", "2 de 3 pontos além de 2σ do mesmo lado", "4 de 5 pontos além de 1σ do mesmo lado",
-        "8 pontos seguidos do mesmo lado da média"}},
+        "8 pontos seguidos do mesmo lado da média"}, "canais"},
       {"Udhibiti wa ubora", "Kigunduzi", "(bila jina)", "kitovu", "FWHM", "kiwango cha hesabu", "ufanisi",
        "wastani", "mipaka ya tahadhari ±2σ", "mipaka ya hatua ±3σ", "msingi", "Nukta zilizowekwa alama", "wakati",
        "spektra", "thamani", "kanuni", "hakuna mipaka", "hakuna nukta iliyowekwa alama",
        {"nukta 1 nje ya 3σ", "nukta 2 kati ya 3 nje ya 2σ upande mmoja", "nukta 4 kati ya 5 nje ya 1σ upande mmoja",
-        "nukta 8 mfululizo upande mmoja wa wastani"}},
+        "nukta 8 mfululizo upande mmoja wa wastani"}, "chaneli"},
       {"Control de calidad", "Detector", "(sin nombre)", "centroide", "FWHM", "tasa de conteo", "eficiencia",
        "media", "límites de advertencia ±2σ", "límites de acción ±3σ", "referencia", "Puntos señalados", "tiempo",
        "espectro", "valor", "regla", "sin límites", "ningún punto señalado",
        {"1 punto fuera de 3σ", "2 de 3 puntos fuera de 2σ del mismo lado", "4 de 5 puntos fuera de 1σ del mismo lado",
-        "8 puntos seguidos del mismo lado de la media"}},
+        "8 puntos seguidos del mismo lado de la media"}, "canales"},
       {"Kontrol' kachestva", "Detektor", "(bez imeni)", "tsentroid", "FWHM", "skorost' scheta", "effektivnost'",
        "srednee", "preduprezhdayushchie granitsy ±2σ", "granitsy deystviya ±3σ", "baza", "Otmechennye tochki",
        "vremya", "spektr", "znachenie", "pravilo", "net granits", "net otmechennykh tochek",
        {"1 tochka za 3σ", "2 iz 3 tochek za 2σ s odnoy storony", "4 iz 5 tochek za 1σ s odnoy storony",
-        "8 tochek podryad s odnoy storony srednego"}},
+        "8 tochek podryad s odnoy storony srednego"}, "kanaly"},
       {"Murajaat aljawda", "Alkashif", "(bidun ism)", "markaz alqimma", "FWHM", "mu'addal al'add", "alkafa'a",
        "almutawassit", "hudud altahdhir ±2σ", "hudud alijra' ±3σ", "alasas", "Alniqat almu'allama", "alwaqt",
        "altayf", "alqima", "alqa'ida", "la hudud", "la nuqta mu'allama",
        {"nuqta 1 khalf 3σ", "2 min 3 niqat khalf 2σ fi jiha wahida", "4 min 5 niqat khalf 1σ fi jiha wahida",
-        "8 niqat mutatabi'a fi jiha wahida min almutawassit"}},
+        "8 niqat mutatabi'a fi jiha wahida min almutawassit"}, "qanawat"},
   }};
   return words[static_cast<std::size_t>(lang >= 1 && lang <= 7 ? lang - 1 : 0)];
 }
@@ -268,14 +268,16 @@ std::string qcChartTitle(const QcChart& c, const QcWords& w) {
                      : s.quantity == "rate"   ? w.rate
                                               : w.efficiency;
   std::string line = (s.nuclide.empty() ? "" : s.nuclide + " ") + generalFormat(s.energy) + " keV";
+  const std::string unit = s.unit == "csatorna" ? w.channels : s.unit;
   return (s.detector.empty() ? w.noDetector : s.detector) + " — " + line + ": " + what +
-         (s.unit.empty() ? "" : " (" + s.unit + ")");
+         (unit.empty() ? "" : " (" + unit + ")");
 }
 
 DisplayList drawQcChart(const QcChart& c, const QcWords& w, double width, double height) {
   DisplayList list;
   list.setScale(0, 0, static_cast<float>(width), static_cast<float>(height));
-  const double left = 78, right = width - 16, top = 12, bottom = height - 34;
+  // The limits are named in a margin right of the plot.
+  const double left = 78, right = width - 92, top = 12, bottom = height - 34;
   const std::vector<HistoryPoint>& pts = c.series.points;
   if (pts.empty() || right <= left || bottom <= top) return list;
   double t0 = historySeconds(pts.front().timeUtc), t1 = historySeconds(pts.back().timeUtc);
@@ -304,10 +306,15 @@ DisplayList drawQcChart(const QcChart& c, const QcWords& w, double width, double
   const auto Y = [&](double v) { return bottom - (v - lo) / (hi - lo) * (bottom - top); };
   const Colour grid = Colour::of(215, 215, 215);
   // Value ticks and their labels.
+  // Each tick a whole multiple of the step, written with the step's decimals.
   const double step = niceStep(hi - lo, 5);
-  for (double v = std::ceil(lo / step) * step; v <= hi; v += step) {
+  const int decimals = std::max(0, -static_cast<int>(std::floor(std::log10(step) + 1e-9)));
+  for (long long k = static_cast<long long>(std::ceil(lo / step)); k * step <= hi; ++k) {
+    const double v = static_cast<double>(k) * step;
+    char label[48];
+    std::snprintf(label, sizeof label, "%.*f", decimals, v);
     list.line(left, Y(v), right, Y(v), grid);
-    list.text(left - 6, Y(v), generalFormat(std::fabs(v) < step * 1e-9 ? 0 : v), HAlign::Right, VAlign::Middle);
+    list.text(left - 6, Y(v), label, HAlign::Right, VAlign::Middle);
   }
   // Dates: the ends and the middle.
   for (const double f : {0.0, 0.5, 1.0}) {
@@ -325,11 +332,20 @@ DisplayList drawQcChart(const QcChart& c, const QcWords& w, double width, double
     list.line(left, Y(m), right, Y(m), mean);
     for (const double k : {-2.0, 2.0}) list.line(left, Y(m + k * s), right, Y(m + k * s), warn);
     for (const double k : {-3.0, 3.0}) list.line(left, Y(m + k * s), right, Y(m + k * s), act);
-    list.text(right - 2, Y(m) - 2, w.mean, HAlign::Right, VAlign::Bottom, mean);
-    list.text(right - 2, Y(m + 2 * s) - 2, "+2σ", HAlign::Right, VAlign::Bottom, warn);
-    list.text(right - 2, Y(m + 3 * s) - 2, "+3σ", HAlign::Right, VAlign::Bottom, act);
-    list.text(right - 2, Y(m - 2 * s) + 2, "−2σ", HAlign::Right, VAlign::Top, warn);
-    list.text(right - 2, Y(m - 3 * s) + 2, "−3σ", HAlign::Right, VAlign::Top, act);
+    // A label too close to one already placed (limits squeezed by a far
+    // point) is left out: the colours still tell the lines apart.
+    std::vector<double> placed;
+    const auto label = [&](double y, const std::string& text, Colour c) {
+      for (const double p : placed)
+        if (std::fabs(p - y) < 13) return;
+      placed.push_back(y);
+      list.text(right + 5, y, text, HAlign::Left, VAlign::Middle, c);
+    };
+    label(Y(m), w.mean, mean);
+    label(Y(m + 3 * s), "+3σ", act);
+    label(Y(m - 3 * s), "−3σ", act);
+    label(Y(m + 2 * s), "+2σ", warn);
+    label(Y(m - 2 * s), "−2σ", warn);
   } else {
     list.text(left + 6, top + 4, w.noLimits + (c.limits.why.empty() ? "" : ": " + c.limits.why), HAlign::Left,
               VAlign::Top, Colour::of(120, 120, 120));

@@ -76,6 +76,7 @@ struct QcWords {
   std::string title, detector, noDetector, centroid, fwhm, rate, efficiency, mean, warning, action, baseline,
       flagged, time, spectrum, value, rules, noLimits, none;
   std::string rule[4];
+  std::string channels;  // the unit of a centroid
 };
 const QcWords& qcWords(int lang);
 
