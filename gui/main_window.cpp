@@ -28,6 +28,7 @@
 #include "core/calib/known_lines.h"
 #include "core/i18n/efficiency_captions.h"
 #include "core/i18n/axis_captions.h"
+#include "core/i18n/qc_caption.h"
 #include "core/i18n/report_caption.h"
 #include "core/io/chooser.h"
 #include "core/io/spectrum_import.h"
@@ -41,6 +42,7 @@
 #include "gui/about_box.h"
 #include "gui/chooser_dialog.h"
 #include "gui/ecal_dialog.h"
+#include "gui/qc_dialog.h"
 #include "gui/efficiency_dialog.h"
 #include "gui/event_flush.h"
 #include "gui/fit_dialog.h"
@@ -201,6 +203,9 @@ MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent),
   registerWindow(effwin::kWindowName, [this] {
     if (efficiencyDialog_) efficiencyDialog_->syncFromModel();
   });
+  registerWindow(qcwin::kWindowName, [this] {
+    if (qcDialog_) qcDialog_->syncFromModel();
+  });
   resize(1200, 800);
   syncForm1();
 }
@@ -243,6 +248,9 @@ void MainWindow::buildMenus() {
   reportItem_ = addItem(adatok, kReportItem);
   s_.form1.setCaption(kReportItem, reportItemCaption(s_.langIndex));
   s_.form1[kReportItem].enabled = false;
+  // The control charts of the measurement history: a window of its own.
+  addItem(adatok, kQcItem);
+  s_.form1.setCaption(kQcItem, qcItemCaption(s_.langIndex));
 
   // How the plot is shown and kept: fixed Hungarian captions, like the
   // other texts that only this program has.
@@ -480,6 +488,11 @@ void MainWindow::wire() {
       if (EcalDialog* d = ecalDialog()) ecalbox::alt2_Click(s, d->model());
     });
   });
+  wireControl(kQcItem, [this] {
+    run([this](Session& s) {
+      if (QcDialog* d = qcDialog()) qcwin::open(s, d->model());
+    });
+  });
   wireControl(kEfficiencyItem, [this] {
     run([this](Session& s) {
       if (EfficiencyDialog* d = efficiencyDialog()) effwin::open(s, d->model());
@@ -586,6 +599,7 @@ void MainWindow::chooseLanguage(int lang) {
   if (fitDialog_) fitDialog_->syncFromModel();
   if (efficiencyDialog_)
     run([this](Session& s) { effwin::followLanguage(s, efficiencyDialog_->model()); });
+  if (qcDialog_) run([this](Session& s) { qcwin::followLanguage(s, qcDialog_->model()); });
 }
 
 void MainWindow::run(const std::function<void(Session&)>& handler) {
@@ -638,6 +652,11 @@ EcalDialog* MainWindow::ecalDialog() {
     buildingEcalDialog_ = false;
   }
   return ecalDialog_;
+}
+
+QcDialog* MainWindow::qcDialog() {
+  if (!qcDialog_) qcDialog_ = new QcDialog(s_, this);
+  return qcDialog_;
 }
 
 EfficiencyDialog* MainWindow::efficiencyDialog() {

@@ -28,6 +28,7 @@ namespace spk::gui {
 class ChooserDialog;
 class EcalDialog;
 class EfficiencyDialog;
+class QcDialog;
 class FitDialog;
 class PeakListDialog;
 class PlotWidget;
@@ -69,6 +70,7 @@ class MainWindow : public QMainWindow {
   EcalDialog* ecalDialog();
   // The efficiency calibration window, created on first use.
   EfficiencyDialog* efficiencyDialog();
+  QcDialog* qcDialog();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -112,6 +114,7 @@ class MainWindow : public QMainWindow {
   EcalDialog* ecalDialog_ = nullptr;
   bool buildingEcalDialog_ = false;
   EfficiencyDialog* efficiencyDialog_ = nullptr;
+  QcDialog* qcDialog_ = nullptr;
   int form1Syncs_ = 0;
   QHash<QString, QObject*> controls_;
   QStringList handled_;  // names the handler tables connect

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/i18n/efficiency_captions.h"
+#include "core/i18n/qc_caption.h"
 #include "core/i18n/report_caption.h"
 
 namespace spk {
@@ -53,6 +54,7 @@ void applyLanguage(Session& s, int lang) {
   // The program's own item beside the tables' captions.
   f.setCaption(kReportItem, reportItemCaption(lang));
   f.setCaption(kEfficiencyItem, efficiencyCaptionsOf(lang).menuItem);
+  f.setCaption(kQcItem, qcItemCaption(lang));
   s.notify("Form1");
 }
 
