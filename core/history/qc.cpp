@@ -286,9 +286,11 @@ DisplayList drawQcChart(const QcChart& c, const QcWords& w, double width, double
     t1 += 43200;
   }
   double lo = pts.front().value, hi = lo;
+  // The error bars stay inside the frame too.
   for (const HistoryPoint& p : pts) {
-    lo = std::min(lo, p.value);
-    hi = std::max(hi, p.value);
+    const double u = std::isfinite(p.unc) ? std::fabs(p.unc) : 0;
+    lo = std::min(lo, p.value - u);
+    hi = std::max(hi, p.value + u);
   }
   if (c.limits.valid) {
     lo = std::min(lo, c.limits.mean - 3.3 * c.limits.sigma);
