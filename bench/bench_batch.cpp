@@ -113,7 +113,8 @@ BENCHMARK(BM_JobInProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 // machine shared with other work the wall time says little, the processor
 // time what the command itself costs.
 int runCli(const std::vector<std::string>& extra, int jobs, double* cpu) {
-  std::vector<std::string> args = {SPEKTRUM_CLI, "analyse", "--quiet"};
+  // The analysis alone: no measurement history is written.
+  std::vector<std::string> args = {SPEKTRUM_CLI, "analyse", "--quiet", "--no-history"};
   args.insert(args.end(), extra.begin(), extra.end());
   for (int k = 1; k <= jobs; ++k) args.push_back(workspace().folder(k) + "job.ana");
   std::vector<char*> argv;

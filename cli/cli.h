@@ -98,5 +98,6 @@ void addEfficiencyCommand(CLI::App& app);
 void addActivityCommand(CLI::App& app);
 void addPeaksCommand(CLI::App& app);
 void addPeakToTotalCommand(CLI::App& app);
+void addQcCommand(CLI::App& app);
 
 }  // namespace spk::cli

@@ -7,10 +7,13 @@
 #include <memory>
 
 #include "cli/chain.h"
+#include "cli/history_option.h"
+#include "core/history/history_from.h"
 #include "core/activity/activity.h"
 #include "core/activity/nuclide_lines.h"
 #include "core/report/report.h"
 #include "core/text/format.h"
+#include "spektrum_version.h"
 
 namespace spk::cli {
 namespace {
@@ -20,7 +23,7 @@ constexpr const char* kActivityUsage =
     "         [--reference-time T] [--mass KG] [--measured-zone Z] [--start T] [--live S]\n"
     "         [--alpha A --beta B] [--container C --density D --composition C] [--type T]\n"
     "         [--calib AA,BB,CC] [--background-calib AA,BB,CC] [--width SLOPE,CONST]\n"
-    "         [--recalibrate]\n"
+    "         [--recalibrate] [--detector NAME] [--history FILE | --no-history]\n"
     "  Fits the lines of each nuclide (--nuclides, else every library nuclide with\n"
     "  a line in the efficiency curve's range) in the sample spectrum FILE,\n"
     "  subtracts the background spectrum BG's rate, and prints as JSON each\n"
@@ -31,6 +34,11 @@ constexpr const char* kActivityUsage =
     "  A geometry given must be in the efficiency file's container; another density\n"
     "  or composition scales each line's efficiency by the ratio of the two matrices'\n"
     "  self-absorption (selfAttenuation).\n"
+    "  --detector NAME names the detector in the measurement history (else the\n"
+    "  file's own name of it). The run is recorded there (--history FILE, else\n"
+    "  $XDG_DATA_HOME/spektrum/history.sqlite; none with --no-history) after its\n"
+    "  output; a history that cannot be written is a 'message:' line and leaves\n"
+    "  the exit status alone.\n"
     "  Exit status: 0 done, 1 usage, 2 nothing computed (the reason on stderr).\n";
 
 int usageError(const std::string& why) { return cli::usageError("activity", kActivityUsage, why); }
@@ -40,6 +48,8 @@ struct ActivityArgs {
   Given efficiency, background, nuclides, reference, mass, zone, start, live, alpha, beta, container, density,
       composition, type, calib, backgroundCalib, width;
   bool recalibrate = false;
+  Given detector;
+  HistoryArgs history;
 };
 
 std::vector<std::string> splitNames(const std::string& text) {
@@ -83,6 +93,10 @@ std::string nuclideJson(const NuclideActivity& n) {
 int runActivity(const ActivityArgs& a) {
   if (a.file.empty()) return usageError("no spectrum file given");
   if (!a.efficiency || a.efficiency.text.empty()) return usageError("--efficiency EFF.json is required");
+  if (const std::string fault = historyOptionFault(a.history); !fault.empty()) return usageError(fault);
+  if (a.detector && a.detector.text.empty()) return usageError("--detector needs a name");
+  if (const std::string fault = detectorNameFault(a.detector.text); !fault.empty())
+    return usageError("--detector: " + fault);
   std::optional<std::vector<double>> calib, bgCalib, width;
   std::vector<double> v;
   if (a.calib) {
@@ -189,8 +203,8 @@ int runActivity(const ActivityArgs& a) {
   in.kAlpha = kAlpha;
   in.kBeta = kBeta;
   in.matrix = std::move(matrix);
+  LoadedSpectrum bg;
   if (a.background) {
-    LoadedSpectrum bg;
     if (!loadSpectrum(a.background.text, a.type, bgCalib, "háttérspektrum", bg)) return kExitNotRead;
     if (!bg.info.liveTime || !(*bg.info.liveTime > 0)) {
       say(bg.name + ": a háttérspektrumban nincs élő idő");
@@ -222,6 +236,11 @@ int runActivity(const ActivityArgs& a) {
   for (std::size_t i = 0; i < run.nuclides.size(); ++i) o += (i ? ",\n  " : "\n  ") + nuclideJson(run.nuclides[i]);
   o += "]}\n";
   std::fputs(o.c_str(), stdout);
+  std::fflush(stdout);
+  recordHistory(a.history,
+                historyOfActivity(SPEKTRUM_VERSION, smp, times.times, a.background ? &bg : nullptr,
+                                  a.detector.text, run, mass ? "Bq/kg" : "Bq", a.efficiency.text),
+                say);
   return kExitOk;
 }
 
@@ -248,6 +267,8 @@ void addActivityCommand(CLI::App& app) {
   addValue(command, "--calib", a->calib);
   addValue(command, "--background-calib", a->backgroundCalib);
   addValue(command, "--width", a->width);
+  addValue(command, "--detector", a->detector);
+  addHistoryOptions(command, a->history);
   command->add_flag("--recalibrate", a->recalibrate);
 }
 

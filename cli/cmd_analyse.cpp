@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/history_option.h"
+#include "core/history/history_from.h"
 #include "core/analysis/job.h"
 #include "core/io/chooser.h"
 #include "core/report/report.h"
@@ -30,6 +32,7 @@ namespace {
 
 constexpr const char* kAnalyseUsage =
     "usage: spektrum-cli analyse JOB... [--type mca|spm|xds] [--quiet] [--jobs N]\n"
+    "         [--history FILE | --no-history]\n"
     "       spektrum-cli analyse JOB --report REPORT.html [--alpha A] [--beta B]\n"
     "       spektrum-cli analyse JOB --check REPORT.html\n"
     "  Runs each analysis job file JOB (\"*.ana\") as confirming it in the file\n"
@@ -53,6 +56,10 @@ constexpr const char* kAnalyseUsage =
     "  and 'differs: page: WHERE: reported \"X\", recomputed \"Y\"' for the first\n"
     "  place where the page differs.\n"
     "  Drift of the natural lines against the first spectrum: 'message:' lines.\n"
+    "  Every job run is recorded in the measurement history (--history FILE, else\n"
+    "  $XDG_DATA_HOME/spektrum/history.sqlite; none with --no-history), after its\n"
+    "  result files are written; a history that cannot be written is said in a\n"
+    "  'message:' line and leaves the exit status alone (--check records nothing).\n"
     "  Exit status: 0 every job ran to its end (--check: all reproduced), 1 usage,\n"
     "  2 a job stopped on an error, was no job file or fitted none of its lines, the\n"
     "  report could not be written, or (--check)\n"
@@ -64,6 +71,7 @@ struct AnalyseArgs {
   std::vector<std::string> jobs;
   Given type, jobCount, report, alpha, beta, check;
   bool quiet = false;
+  HistoryArgs history;
 };
 
 // A probability of --alpha or --beta: a whole number field in (0, 0.5].
@@ -173,6 +181,15 @@ Provenance provenanceOf(const std::string& jobGiven, const JobResult& r) {
   return provenanceOfJob(SPEKTRUM_VERSION, jobGiven, r);
 }
 
+// The job in the measurement history, when it evaluated a spectrum; a
+// history that cannot be written is a message of the job's own.
+void recordJob(const AnalyseArgs& a, const std::string& job, const JobResult& result, const std::string& prefix) {
+  if (a.history.none || result.spectra.empty()) return;
+  const HistoryRun run = historyOfJob(result, provenanceOf(job, result));
+  recordHistory(a.history, run,
+                [&prefix](const std::string& m) { printLine(prefix + "message: " + oneLine(m) + "\n"); });
+}
+
 // A report's number by key, when the report has it.
 bool reportNumber(const ReportNumbers& n, const std::string& key, double& v) {
   for (const auto& [k, value] : n)
@@ -267,6 +284,7 @@ int runAnalyse(const AnalyseArgs& a) {
   if (a.beta && !probability(a.beta, report.beta))
     return usageError("--beta must be a probability above 0 and at most 0.5");
   if ((a.alpha || a.beta) && !a.report) return usageError("--alpha and --beta need --report");
+  if (const std::string fault = historyOptionFault(a.history); !fault.empty()) return usageError(fault);
   if (a.check) {
     if (a.check.text.empty()) return usageError("--check needs a report file name");
     if (a.report) return usageError("--check and --report cannot be given together");
@@ -288,7 +306,9 @@ int runAnalyse(const AnalyseArgs& a) {
     if (const std::string in = inputNamedBy(a.report.text, {a.jobs[0]}); !in.empty())
       return cannotWrite(sameAsInput(in));
     JobResult result;
-    if (!runOneJob(a.jobs[0], typePos, a.quiet, "", &result)) {
+    const bool ran = runOneJob(a.jobs[0], typePos, a.quiet, "", &result);
+    recordJob(a, a.jobs[0], result, "");
+    if (!ran) {
       printLine("spektrum-cli analyse: report not written: the job stopped on an error\n");
       return kExitNotRead;
     }
@@ -316,7 +336,9 @@ int runAnalyse(const AnalyseArgs& a) {
   auto worker = [&] {
     for (std::size_t i = next++; i < a.jobs.size(); i = next++) {
       const std::string prefix = named ? oneLine(a.jobs[i]) + ": " : std::string();
-      ok[i] = runOneJob(a.jobs[i], typePos, a.quiet, prefix) ? 1 : 0;
+      JobResult result;
+      ok[i] = runOneJob(a.jobs[i], typePos, a.quiet, prefix, &result) ? 1 : 0;
+      recordJob(a, a.jobs[i], result, prefix);
     }
   };
   if (threads <= 1) {
@@ -342,6 +364,7 @@ void addAnalyseCommand(CLI::App& app) {
   addValue(command, "--beta", a->beta);
   addValue(command, "--check", a->check);
   command->add_flag("--quiet", a->quiet);
+  addHistoryOptions(command, a->history);
 }
 
 }  // namespace spk::cli

@@ -7,6 +7,8 @@
 #include <memory>
 
 #include "cli/chain.h"
+#include "cli/history_option.h"
+#include "core/history/history_from.h"
 #include "core/activity/efficiency_run.h"
 #include "core/activity/matrix_correction.h"
 #include "core/activity/nuclide_lines.h"
@@ -23,6 +25,7 @@ constexpr const char* kEfficiencyUsage =
     "         [--measured-zone Z] [--start T] [--live S] [--degree N]\n"
     "         [--container C --density D --composition C] [--recalibrate]\n"
     "         [--peak-to-total PT.json] [--out EFF.json]\n"
+    "         [--detector NAME] [--history FILE | --no-history]\n"
     "  Fits every line of every nuclide of the certificate CERT in the spectrum FILE\n"
     "  of the calibration source, subtracts the background spectrum BG's rate at\n"
     "  each line, and makes an efficiency point of each; the points free of\n"
@@ -40,6 +43,11 @@ constexpr const char* kEfficiencyUsage =
     "  --peak-to-total PT.json (from `spektrum-cli peak-to-total`) corrects the\n"
     "  lines in coincidence cascades for summing, so they join the curve; the\n"
     "  file then holds each line's factor and the peak-to-total curve.\n"
+    "  --detector NAME names the detector in the measurement history (else the\n"
+    "  file's own name of it). The run is recorded there (--history FILE, else\n"
+    "  $XDG_DATA_HOME/spektrum/history.sqlite; none with --no-history) after its\n"
+    "  output; a history that cannot be written is a 'message:' line and leaves\n"
+    "  the exit status alone.\n"
     "  Exit status: 0 done, 1 usage, 2 no curve made (the reason on stderr).\n";
 
 int usageError(const std::string& why) { return cli::usageError("efficiency", kEfficiencyUsage, why); }
@@ -49,11 +57,17 @@ struct EfficiencyArgs {
   Given certificate, background, type, calib, backgroundCalib, width, zone, start, live, degree, container,
       density, composition, peakToTotal, out;
   bool recalibrate = false;
+  Given detector;
+  HistoryArgs history;
 };
 
 int runEfficiency(const EfficiencyArgs& a) {
   if (a.file.empty()) return usageError("no spectrum file given");
   if (!a.certificate || a.certificate.text.empty()) return usageError("--certificate CERT is required");
+  if (const std::string fault = historyOptionFault(a.history); !fault.empty()) return usageError(fault);
+  if (a.detector && a.detector.text.empty()) return usageError("--detector needs a name");
+  if (const std::string fault = detectorNameFault(a.detector.text); !fault.empty())
+    return usageError("--detector: " + fault);
   std::optional<std::vector<double>> calib, bgCalib;
   std::vector<double> v;
   if (a.calib) {
@@ -160,7 +174,12 @@ int runEfficiency(const EfficiencyArgs& a) {
     }
   } else {
     std::fputs(json.c_str(), stdout);
+    std::fflush(stdout);
   }
+  recordHistory(a.history,
+                historyOfEfficiency(SPEKTRUM_VERSION, src, times.times, a.background ? &bg : nullptr,
+                                    a.detector.text, a.certificate.text, run, a.out ? a.out.text : std::string()),
+                say);
   return kExitOk;
 }
 
@@ -185,6 +204,8 @@ void addEfficiencyCommand(CLI::App& app) {
   addValue(command, "--composition", a->composition);
   addValue(command, "--peak-to-total", a->peakToTotal);
   addValue(command, "--out", a->out);
+  addValue(command, "--detector", a->detector);
+  addHistoryOptions(command, a->history);
   command->add_flag("--recalibrate", a->recalibrate);
 }
 

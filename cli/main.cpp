@@ -30,11 +30,15 @@ constexpr const char* kUsage =
     "                                        activities of nuclides, print JSON\n"
     "  peak-to-total FILE:NUCLIDE... [--background BG] [--out PT.json] ...\n"
     "                                        peak-to-total curve from point sources\n"
+    "  qc [--history FILE] [--detector NAME] [--from DATE --to DATE] --out QC.html\n"
+    "                                        control charts of the measurement history\n"
     "  --version                             print the version\n"
     "'spektrum-cli COMMAND --help' explains one command.\n"
     "Messages go to stderr as 'message: TEXT'. Exit status: 0 done, 1 usage,\n"
     "2 file not read, fit window refused, calibration not made, job stopped,\n"
-    "no efficiency curve made, no activity computed or no peak search possible.\n";
+    "no efficiency curve made, no activity computed, no peak search possible or\n"
+    "no control chart made. A measurement history that cannot be written is a\n"
+    "'message:' line and leaves the status alone.\n";
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -51,5 +55,6 @@ int main(int argc, char** argv) {
   addActivityCommand(app);
   addPeaksCommand(app);
   addPeakToTotalCommand(app);
+  addQcCommand(app);
   return run(app, argc, argv, kUsage);
 }

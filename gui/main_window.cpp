@@ -29,6 +29,7 @@
 #include "core/i18n/efficiency_captions.h"
 #include "core/i18n/axis_captions.h"
 #include "core/i18n/peak_search_captions.h"
+#include "core/i18n/qc_caption.h"
 #include "core/i18n/report_caption.h"
 #include "core/io/chooser.h"
 #include "core/io/spectrum_import.h"
@@ -43,6 +44,7 @@
 #include "gui/about_box.h"
 #include "gui/chooser_dialog.h"
 #include "gui/ecal_dialog.h"
+#include "gui/qc_dialog.h"
 #include "gui/efficiency_dialog.h"
 #include "gui/event_flush.h"
 #include "gui/fit_dialog.h"
@@ -208,6 +210,9 @@ MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent),
   registerWindow(kPeakTableWindow, [this] {
     if (peakTable_ || s_.foundPeaks.tableVisible) peakTableDialog()->syncFromModel();
   });
+  registerWindow(qcwin::kWindowName, [this] {
+    if (qcDialog_) qcDialog_->syncFromModel();
+  });
   resize(1200, 800);
   syncForm1();
 }
@@ -250,6 +255,9 @@ void MainWindow::buildMenus() {
   reportItem_ = addItem(adatok, kReportItem);
   s_.form1.setCaption(kReportItem, reportItemCaption(s_.langIndex));
   s_.form1[kReportItem].enabled = false;
+  // The control charts of the measurement history: a window of its own.
+  addItem(adatok, kQcItem);
+  s_.form1.setCaption(kQcItem, qcItemCaption(s_.langIndex));
 
   // How the plot is shown and kept: fixed Hungarian captions, like the
   // other texts that only this program has.
@@ -490,6 +498,11 @@ void MainWindow::wire() {
       if (EcalDialog* d = ecalDialog()) ecalbox::alt2_Click(s, d->model());
     });
   });
+  wireControl(kQcItem, [this] {
+    run([this](Session& s) {
+      if (QcDialog* d = qcDialog()) qcwin::open(s, d->model());
+    });
+  });
   wireControl(kEfficiencyItem, [this] {
     run([this](Session& s) {
       if (EfficiencyDialog* d = efficiencyDialog()) effwin::open(s, d->model());
@@ -600,6 +613,7 @@ void MainWindow::chooseLanguage(int lang) {
   if (efficiencyDialog_)
     run([this](Session& s) { effwin::followLanguage(s, efficiencyDialog_->model()); });
   if (peakTable_) peakTable_->syncFromModel();
+  if (qcDialog_) run([this](Session& s) { qcwin::followLanguage(s, qcDialog_->model()); });
 }
 
 void MainWindow::run(const std::function<void(Session&)>& handler) {
@@ -657,6 +671,11 @@ EcalDialog* MainWindow::ecalDialog() {
     buildingEcalDialog_ = false;
   }
   return ecalDialog_;
+}
+
+QcDialog* MainWindow::qcDialog() {
+  if (!qcDialog_) qcDialog_ = new QcDialog(s_, this);
+  return qcDialog_;
 }
 
 EfficiencyDialog* MainWindow::efficiencyDialog() {

@@ -28,6 +28,7 @@ namespace spk::gui {
 class ChooserDialog;
 class EcalDialog;
 class EfficiencyDialog;
+class QcDialog;
 class FitDialog;
 class PeakListDialog;
 class PeakTableDialog;
@@ -72,6 +73,7 @@ class MainWindow : public QMainWindow {
   EfficiencyDialog* efficiencyDialog();
   // The peak table of "Csúcskeresés", created when first shown.
   PeakTableDialog* peakTableDialog();
+  QcDialog* qcDialog();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -116,6 +118,7 @@ class MainWindow : public QMainWindow {
   bool buildingEcalDialog_ = false;
   EfficiencyDialog* efficiencyDialog_ = nullptr;
   PeakTableDialog* peakTable_ = nullptr;
+  QcDialog* qcDialog_ = nullptr;
   int form1Syncs_ = 0;
   QHash<QString, QObject*> controls_;
   QStringList handled_;  // names the handler tables connect

@@ -5,7 +5,8 @@
 # Run as root, or as a user with sudo; otherwise it lists what is missing and
 # the command to install it.
 set -euo pipefail
-run_pkgs=(cmake ninja-build g++ qt6-base-dev libcli11-dev libpugixml-dev libssl-dev nlohmann-json3-dev pkg-config libxrl-dev)
+run_pkgs=(cmake ninja-build g++ qt6-base-dev libcli11-dev libpugixml-dev libssl-dev nlohmann-json3-dev pkg-config libxrl-dev
+          libsqlite3-dev)
 all_pkgs=("${run_pkgs[@]}" libgtest-dev libgmock-dev libbenchmark-dev libgsl-dev
           xvfb xauth clang libclang-rt-14-dev
           librsvg2-bin dpkg-dev file desktop-file-utils appstream shared-mime-info libglib2.0-bin

@@ -116,6 +116,7 @@ NaturalLine measureOne(std::span<const std::int32_t> counts, int channelCount,
   l.centroid = p[3];
   l.centroidUnc = u.centroid;
   l.sigma = sigma;
+  l.sigmaUnc = u.sigma;
   l.widthKeV = std::fabs(cal.widthKeV(p[3], sigma));
   l.area = p[1];
   l.areaUnc = u.area;

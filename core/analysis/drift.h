@@ -38,7 +38,7 @@ struct NaturalLine {
   std::string why;      // why not found (shown in the report, which is in English)
   int lo = 0, hi = 0;   // window fitted (channels)
   double centroid = 0, centroidUnc = 0;  // channels, standard uncertainty
-  double sigma = 0;                      // channels
+  double sigma = 0, sigmaUnc = 0;        // channels, standard uncertainty
   double widthKeV = 0;                   // sigma in keV under the calibration in force
   double area = 0, areaUnc = 0;          // counts
   double fittedEnergy = 0;               // keV of the centroid under the calibration in force

@@ -146,6 +146,7 @@ class JobRun {
   std::array<double, kMaxJobLines + 1> bkgRateError_{};
   std::array<double, kMaxJobLines + 1> bkgTime_{};
   JobBudget budget_;
+  std::string detector_;  // a "detektor" record in force
   bool calibrationGiven_ = false;
   int spectrumIndex_ = 0;
   // "hatasfokfajl": the curve in force (curveIndex_ its place in
@@ -479,6 +480,9 @@ bool JobRun::applyRecord(const JobRecord& r) {
     case JobRecord::Kind::Budget:
       budget_ = {r.urelEfficiency, r.urelYield, r.urelMass, r.urelTime};
       return true;
+    case JobRecord::Kind::Detector:
+      detector_ = r.detector;
+      return true;
     case JobRecord::Kind::Nuclide: {
       JobNuclide n{r.nuclide, r.nuclideLines, {}};
       for (int k : r.nuclideLines) n.energies.push_back(s_.lineEnergy[static_cast<std::size_t>(k)]);
@@ -530,6 +534,10 @@ bool JobRun::spectrum(const JobRecord& r) {
     return false;
   }
   sp.reused = read == ReadOutcome::Reused;
+  sp.fileStartTime = s_.fileInfo.startTime;
+  sp.liveTime = s_.fileInfo.liveTime;
+  sp.realTime = s_.fileInfo.realTime;
+  sp.detector = !detector_.empty() ? detector_ : s_.fileInfo.detector;
   // A background holds no source that decayed: its rows stay as counted.
   if (hasReference_ && !r.background) {
     if (const std::string bad = decayCorrections(sp); !bad.empty()) {

@@ -36,7 +36,7 @@ struct JobLineSpec {
 struct JobRecord {
   enum class Kind {
     Lines, Calibration, Efficiencies, Gain, Display, Spectrum, Budget, Nuclide, Width,
-    EfficiencyFile, Reference
+    EfficiencyFile, Reference, Detector
   };
   Kind kind = Kind::Lines;
   std::string keyword;  // as written: "vonal", "ter", ...
@@ -72,6 +72,10 @@ struct JobRecord {
   std::vector<int> nuclideLines;
   // "referencia": the time the samples' activities are decay-corrected to,
   // as written (an ISO time with its zone) and as a moment.
+  // "detektor": the name of the detector the spectra after it were measured
+  // with, for the measurement history; it takes the place of a name the
+  // spectrum file gives.
+  std::string detector;
   std::string reference;
   double referenceUtc = 0;
   int referenceZone = 0;  // minutes east of UTC
@@ -188,6 +192,11 @@ struct JobSpectrumResult {
   std::vector<JobLineResult> lines;
   // The drift guard's natural lines, fitted under the calibration above.
   std::vector<NaturalLine> naturalLines;
+  // What the file said about the measurement, for the history: the start (ISO,
+  // empty when unknown), live and real time, and the detector (a "detektor"
+  // record's name, else the file's own, else empty).
+  std::string fileStartTime, detector;
+  std::optional<double> liveTime, realTime;
   int fittedCount() const;
 };
 
@@ -245,7 +254,7 @@ inline constexpr const char* kNoResult = "nincs eredmény";
 // The keywords of a job file, as the unknown-keyword note lists them.
 inline constexpr const char* kJobKeywords =
     "vonal, vonal2, kalabc, hatasfok, hatasfokfajl, erosit, rajz, ter, cster, hatter, "
-    "bizonytalansag, nuklid, szelesseg, referencia";
+    "bizonytalansag, nuklid, szelesseg, referencia, detektor";
 inline constexpr const char* kAnaHelp =
     "terulet: fajlnev, Ecal-mod, ido. Ecal-mod: 0 - be kell irni a vegen a kalibracios "
     "konstansokat (aa,bb,cc)";

@@ -360,6 +360,13 @@ ParsedJob parseJob(std::string_view text, int lineCount, bool selfAbsorption) {
         r.kind = JobRecord::Kind::EfficiencyFile;
         r.file = f.text("a hatásfokfájl neve");
         if (r.file.empty()) throw BadRecord{"a hatásfokfájl neve üres"};
+      } else if (r.keyword == "detektor") {
+        r.kind = JobRecord::Kind::Detector;
+        r.detector = f.text("a detektor neve");
+        if (r.detector.empty()) throw BadRecord{"a detektor neve üres"};
+        for (const char c : r.detector)
+          if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            throw BadRecord{"a detektor neve vezérlőkaraktert tartalmaz: " + shown(r.detector)};
       } else if (r.keyword == "referencia") {
         r.kind = JobRecord::Kind::Reference;
         r.reference = f.text("a referenciaidő");

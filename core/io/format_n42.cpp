@@ -197,6 +197,20 @@ ParseOutcome countsOf(const Chosen& chosen, const char* compressionAttribute) {
   return o;
 }
 
+// The instrument as the file names it: its model and identifier, the words
+// "unknown" and empty fields left out.
+std::string instrumentName(const pugi::xml_node& root) {
+  const pugi::xml_node info = child(root, "RadInstrumentInformation");
+  std::string name;
+  for (const char* field : {"RadInstrumentManufacturerName", "RadInstrumentModelName", "RadInstrumentIdentifier"}) {
+    const std::string whole = text(child(info, field));
+    const std::string_view v = fmt::trim(whole);
+    if (v.empty() || lower(v) == "unknown") continue;
+    name += (name.empty() ? "" : " ") + std::string(v);
+  }
+  return name;
+}
+
 ParseOutcome read2011(const pugi::xml_node& root) {
   std::map<std::string, std::string> category;   // detector id -> category code
   for (const auto& d : children(root, "RadDetectorInformation"))
@@ -219,6 +233,7 @@ ParseOutcome read2011(const pugi::xml_node& root) {
   p.liveTime = fmt::isoDuration(text(child(chosen.spectrum, "LiveTimeDuration")));
   p.realTime = fmt::isoDuration(text(child(chosen.measurement, "RealTimeDuration")));
   p.startTime = std::string(fmt::trim(text(child(chosen.measurement, "StartDateTime"))));
+  p.detector = instrumentName(root);
 
   pugi::xml_node cal;
   const auto ref = calibrations.find(chosen.spectrum.attribute("energyCalibrationReference").as_string());

@@ -59,6 +59,7 @@ ParseOutcome parseSpe(std::string_view data) {
   std::vector<double> mcaCal, enerFit;
   std::string mcaCalFault;  // why a $MCA_CAL: present was not usable
   double firstChannel = 0;  // the calibration's number of the first count
+  std::string detectorDesc, detectorNumber;
   while (true) {
     const std::string_view name = fmt::trim(line);
     const std::size_t head = i;
@@ -111,6 +112,15 @@ ParseOutcome parseSpe(std::string_view data) {
           p.liveTime = t[0];
           p.realTime = t[1];
         }
+      } else if (name == "$SPEC_REM:") {
+        // The detector's description, else its number in the MCA's list.
+        const std::string_view rem = fmt::trim(line);
+        if (rem.rfind("DETDESC#", 0) == 0) {
+          detectorDesc = std::string(fmt::trim(rem.substr(8)));
+        } else if (rem.rfind("DET#", 0) == 0) {
+          const std::string_view n = fmt::trim(rem.substr(4));
+          if (!n.empty()) detectorNumber = "DET#" + std::string(n);
+        }
       } else if (name == "$DATE_MEA:" && j == 0) {
         const auto w = fmt::words(line);
         if (w.size() >= 2) p.startTime = fmt::isoFromUsDate(w[0], w[1]);
@@ -157,6 +167,7 @@ ParseOutcome parseSpe(std::string_view data) {
     p.energy.kind = EnergyScale::Kind::Polynomial;
     p.energy.coefficients = shiftedPolynomial(cal, firstChannel);
   }
+  p.detector = !detectorDesc.empty() ? detectorDesc : detectorNumber;
   p.channelCount = static_cast<std::int32_t>(p.counts.size());
   o.ok = true;
   return o;

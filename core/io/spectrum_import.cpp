@@ -65,6 +65,7 @@ SpectrumFileInfo describeFile(const ParsedSpectrum& p, std::vector<std::string>&
   info.liveTime = p.liveTime;
   info.realTime = p.realTime;
   info.startTime = p.startTime;
+  info.detector = p.detector;
   return info;
 }
 

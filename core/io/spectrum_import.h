@@ -28,6 +28,7 @@ struct ParsedSpectrum {
   EnergyScale energy;
   std::optional<double> liveTime, realTime;  // seconds
   std::string startTime;                     // ISO 8601, empty when unknown
+  std::string detector;  // the detector the file names (SPE DETDESC#/DET#, N42 instrument), or empty
   // Said to the user after the spectrum is committed (a calibration that was
   // not used, one spectrum taken of several).
   std::vector<std::string> notes;

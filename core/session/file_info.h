@@ -23,6 +23,7 @@ struct SpectrumFileInfo {
   std::optional<FileCalibration> fileCalibration;  // offered, not applied
   std::optional<double> liveTime, realTime;        // seconds
   std::string startTime;                           // ISO 8601, empty when unknown
+  std::string detector;                            // as the file names it, empty when it does not
 };
 
 }  // namespace spk

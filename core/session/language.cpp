@@ -5,6 +5,7 @@
 
 #include "core/i18n/efficiency_captions.h"
 #include "core/i18n/peak_search_captions.h"
+#include "core/i18n/qc_caption.h"
 #include "core/i18n/report_caption.h"
 
 namespace spk {
@@ -55,6 +56,7 @@ void applyLanguage(Session& s, int lang) {
   f.setCaption(kReportItem, reportItemCaption(lang));
   f.setCaption(kEfficiencyItem, efficiencyCaptionsOf(lang).menuItem);
   f.setCaption(kPeakSearchItem, peakSearchCaptionsOf(lang).menuItem);
+  f.setCaption(kQcItem, qcItemCaption(lang));
   s.notify("Form1");
 }
 

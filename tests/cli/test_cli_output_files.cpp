@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -52,6 +53,8 @@ class CliOutputFiles : public ::testing::Test {
     write("job/first.mca", spk::test::naturalMca(spk::test::naturalSpectrum(0)));
     write("job/second.mca", spk::test::naturalMca(spk::test::naturalSpectrum(0)));
     write("job/drift.ana", spk::test::naturalJob(3));
+    // The runs of these tests record their history here, not in the user's folder.
+    setenv("XDG_DATA_HOME", (dir / "xdg-data").c_str(), 1);
   }
   ~CliOutputFiles() override {
     std::error_code ec;

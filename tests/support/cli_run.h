@@ -23,12 +23,16 @@ inline std::string slurp(const std::filesystem::path& p) {
   return s.str();
 }
 
-// Runs `spektrum-cli ARGS` with stdout and stderr caught in files under scratch.
+// Runs `spektrum-cli ARGS` with stdout and stderr caught in files under scratch,
+// and XDG_DATA_HOME there too.
 inline CliRun runCli(const std::string& args, const std::filesystem::path& scratch) {
   std::filesystem::create_directories(scratch);
   const auto out = scratch / "out.txt", err = scratch / "err.txt";
-  const std::string cmd = std::string("\"") + SPEKTRUM_CLI + "\" " + args + " >\"" + out.string() +
-                          "\" 2>\"" + err.string() + "\"";
+  // The measurement history of a run goes into the scratch folder, never
+  // into the user's data folder.
+  const auto data = std::filesystem::absolute(scratch / "xdg-data");
+  const std::string cmd = "XDG_DATA_HOME=\"" + data.string() + "\" \"" + SPEKTRUM_CLI + "\" " + args +
+                          " >\"" + out.string() + "\" 2>\"" + err.string() + "\"";
   const int raw = std::system(cmd.c_str());
   CliRun r;
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

@@ -1,0 +1,36 @@
+#include "cli/history_option.h"
+
+#include <CLI/CLI.hpp>
+
+namespace spk::cli {
+
+void addHistoryOptions(CLI::App* command, HistoryArgs& into) {
+  addValue(command, "--history", into.history);
+  command->add_flag("--no-history", into.none);
+}
+
+std::string historyOptionFault(const HistoryArgs& a) {
+  if (a.history && a.none) return "--history and --no-history cannot be given together";
+  if (a.history && a.history.text.empty()) return "--history needs a file name";
+  return {};
+}
+
+std::string historyPath(const HistoryArgs& a) {
+  if (a.none) return {};
+  return a.history ? a.history.text : defaultHistoryPath();
+}
+
+void recordHistory(const HistoryArgs& a, const HistoryRun& run, const std::function<void(const std::string&)>& say) {
+  if (a.none) return;
+  const std::string path = historyPath(a);
+  if (path.empty()) {
+    say("a mérési történet nem írható: nincs adatmappa (sem XDG_DATA_HOME, sem HOME nincs megadva)");
+    return;
+  }
+  HistoryDb db;
+  std::string why;
+  if (!db.open(path, HistoryDb::Mode::Write, &why) || !db.record(run, &why))
+    say("a mérési történet nem írható: " + path + ": " + why);
+}
+
+}  // namespace spk::cli
