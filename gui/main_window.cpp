@@ -28,6 +28,7 @@
 #include "core/calib/known_lines.h"
 #include "core/i18n/efficiency_captions.h"
 #include "core/i18n/axis_captions.h"
+#include "core/i18n/desk_captions.h"
 #include "core/i18n/peak_search_captions.h"
 #include "core/i18n/report_caption.h"
 #include "core/io/chooser.h"
@@ -261,6 +262,11 @@ void MainWindow::buildMenus() {
   logItem_->setToolTip(tr("Logaritmikus beütésskála"));
   saveItem_ = addItem(nezet, "kepmentes");
   saveItem_->setText(tr("Kép mentése…"));
+  // The peak list window: the table's "Csúcslista" item stays disabled as
+  // start-up leaves it, so the window is reached from here.
+  nezet->addSeparator();
+  addItem(nezet, kPeakListWindowItem);
+  s_.form1.setCaption(kPeakListWindowItem, deskCaptionsOf(s_.langIndex).peakListItem);
 
   QMenu* enerfit = menu("enerfit");
   for (const char* n : {"linpar", "alt2"}) addItem(enerfit, n);
@@ -499,12 +505,15 @@ void MainWindow::wire() {
   wireControl("progvege", [this] { run([](Session& s) { s.progvege_Click(); }); });
 
   // "Csúcslista" shows the peak list window, loading it on first use. Start-up
-  // disables the item and nothing enables it again, so this stays unreachable.
-  wireControl("csucslis", [this] {
+  // disables the item and nothing enables it again; the "Nézet" entry takes
+  // the same path and is always enabled.
+  const auto showPeakList = [this] {
     run([this](Session&) {
       if (PeakListDialog* d = peakListDialog()) d->model().csucslis_Click();
     });
-  });
+  };
+  wireControl("csucslis", showPeakList);
+  wireControl(kPeakListWindowItem, showPeakList);
 
   // Each language from its menu item and from its flag.
   for (const LanguageChoice& c : kLanguageChoices) {

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "core/i18n/desk_captions.h"
 #include "core/i18n/efficiency_captions.h"
 #include "core/i18n/peak_search_captions.h"
 #include "core/i18n/report_caption.h"
@@ -55,6 +56,7 @@ void applyLanguage(Session& s, int lang) {
   f.setCaption(kReportItem, reportItemCaption(lang));
   f.setCaption(kEfficiencyItem, efficiencyCaptionsOf(lang).menuItem);
   f.setCaption(kPeakSearchItem, peakSearchCaptionsOf(lang).menuItem);
+  f.setCaption(kPeakListWindowItem, deskCaptionsOf(lang).peakListItem);
   s.notify("Form1");
 }
 
