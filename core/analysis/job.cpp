@@ -501,6 +501,19 @@ bool JobRun::spectrum(const JobRecord& r) {
     return false;
   }
   sp.reused = read == ReadOutcome::Reused;
+  // A record that left its live time to the file takes it now that the file
+  // is read; a file that does not say it stops the job rather than guess.
+  if (r.liveFromFile) {
+    const std::optional<double> live = s_.fileInfo.liveTime;
+    if (!live || !std::isfinite(*live) || !(*live >= std::numeric_limits<double>::min())) {
+      fail("az ana-fájl leállt: " + recordName(res_.jobPath, r.line, r.keyword) +
+           ": a spektrumfájlban nincs élő idő, így a mérési idő (t) nem vehető a fájlból: " +
+           s_.jobFolder + r.file);
+      return false;
+    }
+    sp.t = *live;
+  }
+  const double t = sp.t;
   // A background holds no source that decayed: its rows stay as counted.
   if (hasReference_ && !r.background) {
     if (const std::string bad = decayCorrections(sp); !bad.empty()) {
@@ -531,9 +544,9 @@ bool JobRun::spectrum(const JobRecord& r) {
   if (r.background) {
     for (const JobLineResult& l : sp.lines) {
       const auto i = static_cast<std::size_t>(l.line);
-      bkgRate_[i] = l.fitted ? static_cast<float>(l.netArea / r.t) : 0.0f;
-      bkgRateError_[i] = l.fitted ? l.netAreaErr / r.t : 0.0;
-      bkgTime_[i] = r.t;
+      bkgRate_[i] = l.fitted ? static_cast<float>(l.netArea / t) : 0.0f;
+      bkgRateError_[i] = l.fitted ? l.netAreaErr / t : 0.0;
+      bkgTime_[i] = t;
     }
   }
   for (JobLineResult& l : sp.lines) {
@@ -548,7 +561,7 @@ bool JobRun::spectrum(const JobRecord& r) {
     l.bkgRate = bkgRate_[i];
     l.bkgRateErr = bkgRateError_[i];
     l.bkgTime = bkgTime_[i];
-    evaluateActivity(l, r.t, r.m);
+    evaluateActivity(l, t, r.m);
     if (!std::isfinite(l.activity) || !std::isfinite(l.activityErr)) {
       // A number the rows could only show as "Inf" or forty digits.
       fail("az ana-fájl leállt: " + recordName(res_.jobPath, r.line, r.keyword) + ": a(z) " +
