@@ -270,6 +270,9 @@ void MainWindow::buildMenus() {
 
   QMenu* enerfit = menu("enerfit");
   for (const char* n : {"linpar", "alt2"}) addItem(enerfit, n);
+  // The gain factor that scales every calibration window.
+  addItem(enerfit, kGainItem);
+  s_.form1.setCaption(kGainItem, deskCaptionsOf(s_.langIndex).gainItem);
   enerfit->addSeparator();
   for (const char* n : {"uecal", "uthcal", "csakuran", "thkecal", "annk", "europiumst", "mutasd"})
     addItem(enerfit, n);
@@ -386,8 +389,20 @@ QWidget* MainWindow::buildControls() {
   pair(tr("energia (keV)"), label("Label4", tr("Energia a kurzor alatt (keV)"), true));
   pair(tr("beütés"), label("Label5", tr("Beütésszám a kurzor alatt"), true));
 
+  // Where the calibration on screen came from, and the gain factor: the
+  // calibration stays from one spectrum to the next, so it is said.
+  auto* origins = new QHBoxLayout;
+  QLabel* origin = label(kCalOriginLabel, tr("Honnan való a kalibráció"), false);
+  origin->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  origins->addWidget(origin, 1);
+  origins->addSpacing(12);
+  QLabel* gain = label(kGainLabel, tr("Az erősítési tényező és forrása"), false);
+  gain->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);  // never cut
+  origins->addWidget(gain);
+
   auto* left = new QVBoxLayout;
   left->addLayout(files);
+  left->addLayout(origins);
   left->addWidget(plot_, 1);
   left->addWidget(readoutBar);
 
@@ -487,10 +502,20 @@ void MainWindow::wire() {
     const Handler h = b.handler;
     wireControl(b.name, [this, h] { run(h); });
   }
+  // A menu command that calibrates is named by its caption in the line that
+  // says where the calibration came from (those that are no command of known
+  // lines say so themselves).
   for (const ButtonHandler& m : kMenuItems) {
     const Handler h = m.handler;
-    wireControl(m.name, [this, h] { run(h); });
+    const std::string name = m.name;
+    wireControl(m.name, [this, h, name] {
+      run([h, name](Session& s) {
+        form1::declareCalibration(s, CalibrationSource::Command, s.form1.get(name).caption);
+        h(s);
+      });
+    });
   }
+  wireControl(kGainItem, [this] { run(form1::erosites_Click); });
   wireControl("alt2", [this] {
     run([this](Session& s) {
       if (EcalDialog* d = ecalDialog()) ecalbox::alt2_Click(s, d->model());

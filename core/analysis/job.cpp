@@ -298,6 +298,9 @@ void JobRun::finish() {
   res_.drift = compareDrift(natural);
   setLabel8Colour(s_, res_.end == JobResult::End::Failed ? kJobFailedColour : kJobDoneColour);
   s_.displayMode = 1;
+  // The job's calibration is put down to it now; a later change is not.
+  form1::trackCalibration(s_);
+  form1::declareCalibration(s_, CalibrationSource::None);
 }
 
 JobResult JobRun::run() {
@@ -330,6 +333,8 @@ JobResult JobRun::run() {
   }
   setLabel8Colour(s_, kJobRunningColour);
   tellNotes(job.notes);
+  // Whatever calibration the records leave is the job's.
+  form1::declareCalibration(s_, CalibrationSource::Job, s_.jobFileName);
 
   // Both files or neither: a folder that cannot be written is said before
   // any fitting, and the files of an earlier job are then left alone.
@@ -381,7 +386,7 @@ bool JobRun::applyRecord(const JobRecord& r) {
     case JobRecord::Kind::Lines: {
       s_.lineCount = r.n;
       s_.displayMode = r.d != 0 ? 1 : 0;
-      s_.gainFactor = static_cast<float>(r.g / 4000);
+      form1::setGain(s_, static_cast<float>(r.g / 4000), GainSource::Job, s_.jobFileName);
       for (int i = 1; i <= r.n; ++i) {
         const JobLineSpec& l = r.lines[static_cast<std::size_t>(i - 1)];
         s_.lineEnergy[i] = l.energy;
@@ -439,7 +444,7 @@ bool JobRun::applyRecord(const JobRecord& r) {
     case JobRecord::Kind::Gain: {
       double g = r.g / 4000;
       if (g < 0 || g > 2) g = 1;
-      s_.gainFactor = static_cast<float>(g);
+      form1::setGain(s_, static_cast<float>(g), GainSource::Job, s_.jobFileName);
       return true;
     }
     case JobRecord::Kind::Display:

@@ -57,6 +57,8 @@ void applyLanguage(Session& s, int lang) {
   f.setCaption(kEfficiencyItem, efficiencyCaptionsOf(lang).menuItem);
   f.setCaption(kPeakSearchItem, peakSearchCaptionsOf(lang).menuItem);
   f.setCaption(kPeakListWindowItem, deskCaptionsOf(lang).peakListItem);
+  f.setCaption(kGainItem, deskCaptionsOf(lang).gainItem);
+  trackCalibration(s);  // the calibration's and the gain's lines
   s.notify("Form1");
 }
 
