@@ -16,6 +16,13 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QKeySequence>
+#include <QShortcut>
+#include <QUrl>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -32,6 +39,7 @@
 #include "core/i18n/peak_search_captions.h"
 #include "core/i18n/report_caption.h"
 #include "core/io/chooser.h"
+#include "core/io/open_file.h"
 #include "core/io/spectrum_import.h"
 #include "core/navigation/mouse_zoom.h"
 #include "core/navigation/navigation.h"
@@ -176,6 +184,10 @@ MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent),
     s_.analizis = [this](Session& s) {
       auto result = std::make_shared<const JobResult>(runJob(s));
       const bool ok = result->ok();
+      // What the job wrote, for the status bar: its spectra and result lines.
+      std::size_t lines = 0;
+      for (const JobSpectrumResult& sp : result->spectra) lines += sp.lines.size();
+      const std::size_t spectra = result->spectra.size();
       lastJobName_ = s.jobFolder + s.jobFileName;
       // The files are digested now, as the job read them, not when the
       // report is saved later.
@@ -183,11 +195,21 @@ MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent),
       lastJob_ = ok ? std::move(result) : nullptr;
       s.form1[kReportItem].enabled = ok;
       s.notify("Form1");
+      rememberRecent(QString::fromStdString(lastJobName_));
+      const DeskCaptions& c = deskCaptionsOf(s.langIndex);
+      statusBar()->showMessage(QStringLiteral("fitres.txt: %1 %2, %3 %4")
+                                   .arg(spectra)
+                                   .arg(qs(c.spectra))
+                                   .arg(lines)
+                                   .arg(qs(c.lines)));
     };
   }
   buildMenus();
   setCentralWidget(buildControls());
   wire();
+  addShortcuts();
+  setAcceptDrops(true);
+  statusBar()->setObjectName("statusBar");
   plotFrameChanged();
   registerWindow("Dialog", [this] {
     if (ChooserDialog* d = chooserDialog()) d->syncFromModel();
@@ -246,6 +268,12 @@ void MainWindow::buildMenus() {
   QMenu* adatok = menu("adatok");
   addItem(adatok, "adatbe");
   addItem(adatok, "ohfilebe");
+  // The spectra read and jobs run lately, newest first; choosing one opens
+  // it as the chooser would.
+  recentMenu_ = new QMenu(this);
+  recentMenu_->setObjectName(kRecentFilesMenu);
+  adatok->addMenu(recentMenu_);
+  fillRecentMenu();
   adatok->addSeparator();
   // Disabled until a job has run in this window.
   reportItem_ = addItem(adatok, kReportItem);
@@ -605,8 +633,86 @@ void MainWindow::plotFrameChanged() {
 }
 
 bool MainWindow::savePicture(const QString& path) {
-  return savePlotPicture(
+  const bool ok = savePlotPicture(
       s_, plot_, [this] { return picture1FramedSvg(s_, svgOptionsOf(plot_)); }, path);
+  if (ok) showSaved(path);
+  return ok;
+}
+
+void MainWindow::showSaved(const QString& path) {
+  statusBar()->showMessage(QFileInfo(path).fileName() + QStringLiteral(": ") +
+                           qs(deskCaptionsOf(s_.langIndex).saved));
+}
+
+// The keys of the buttons used most: zoom, full range, the y scale, paging,
+// the log scale, and the fit of a typed energy. Keys a text box uses for
+// editing stay the box's while it has the focus.
+void MainWindow::addShortcuts() {
+  const std::pair<const char*, QKeySequence> keys[] = {
+      {"Command1", QKeySequence(Qt::CTRL | Qt::Key_Plus)},
+      {"Command2", QKeySequence(Qt::CTRL | Qt::Key_0)},
+      {"Command3", QKeySequence(Qt::CTRL | Qt::Key_Up)},
+      {"Command4", QKeySequence(Qt::CTRL | Qt::Key_Home)},
+      {"Command5", QKeySequence(Qt::CTRL | Qt::Key_Down)},
+      {"Command6", QKeySequence(Qt::CTRL | Qt::Key_Right)},
+      {"Command7", QKeySequence(Qt::CTRL | Qt::Key_Left)},
+      {"Command8", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Right)},
+      {"Command9", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Left)},
+  };
+  // A button's own shortcut is reset by each caption the model gives it, so
+  // the keys are shortcuts of the window that click the button.
+  for (const auto& [name, key] : keys) {
+    auto* b = qobject_cast<QPushButton*>(controls_.value(name));
+    if (!b) continue;
+    auto* shortcut = new QShortcut(key, this);
+    shortcut->setObjectName(QStringLiteral("key") + QLatin1String(name));
+    connect(shortcut, &QShortcut::activated, b, [b] {
+      if (b->isEnabled() && b->isVisible()) b->click();
+    });
+    b->setToolTip(key.toString(QKeySequence::NativeText));
+  }
+  logItem_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+  if (auto* fit = qobject_cast<QAction*>(controls_.value("egygausfit")))
+    fit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+}
+
+void MainWindow::rememberRecent(const QString& path) {
+  if (path.isEmpty()) return;
+  recent_.removeAll(path);
+  recent_.prepend(path);
+  while (recent_.size() > kRecentCount) recent_.removeLast();
+  fillRecentMenu();
+}
+
+void MainWindow::fillRecentMenu() {
+  recentMenu_->setTitle(plainMnemonic(qs(deskCaptionsOf(s_.langIndex).recentFiles)));
+  recentMenu_->clear();
+  for (const QString& path : recent_) {
+    QAction* a = recentMenu_->addAction(plainMnemonic(QFileInfo(path).fileName()));
+    a->setToolTip(path);
+    connect(a, &QAction::triggered, this, [this, path] { openPath(path); });
+  }
+  recentMenu_->setEnabled(!recent_.isEmpty());
+}
+
+void MainWindow::openPath(const QString& path) {
+  const std::string p = path.toStdString();
+  run([p](Session& s) { form1::openFile(s, p); });
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  for (const QUrl& u : event->mimeData()->urls())
+    if (u.isLocalFile()) {
+      event->acceptProposedAction();
+      return;
+    }
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  // A spectrum is read, a job run, as if chosen in the file chooser.
+  for (const QUrl& u : event->mimeData()->urls())
+    if (u.isLocalFile()) openPath(u.toLocalFile());
+  event->acceptProposedAction();
 }
 
 QString MainWindow::defaultReportPath() const {
@@ -623,11 +729,13 @@ bool MainWindow::saveReport(const QString& path) {
     s_.ui().message("A jelentés nem írható: " + path.toStdString() + ": " + why, Buttons::Ok);
     return false;
   }
+  showSaved(path);
   return true;
 }
 
 void MainWindow::chooseLanguage(int lang) {
   run([lang](Session& s) { form1::applyLanguage(s, lang); });
+  fillRecentMenu();
   // The fit window's axes speak the language too; one not built yet takes
   // it when it is.
   if (fitDialog_) fitDialog_->syncFromModel();
@@ -638,7 +746,18 @@ void MainWindow::chooseLanguage(int lang) {
 
 void MainWindow::run(const std::function<void(Session&)>& handler) {
   if (s_.ended) return;
+  const std::string spectrumBefore = s_.spectrumPath;
+  const CalibrationOrigin originBefore = s_.calOrigin;
   handler(s_);
+  if (!s_.ended && s_.spectrumPath != spectrumBefore && !s_.spectrumPath.empty())
+    rememberRecent(QString::fromStdString(s_.spectrumPath));
+  // A calibration made by this event is said in the status bar as well.
+  if (!s_.ended) {
+    form1::trackCalibration(s_);
+    if (s_.calOrigin.time != originBefore.time || s_.calOrigin.source != originBefore.source ||
+        s_.calOrigin.label != originBefore.label || s_.calOrigin.spectrumPath != originBefore.spectrumPath)
+      statusBar()->showMessage(qs(form1::calibrationOriginText(s_)));
+  }
   // Shows what the handler changed, the main window even where the handler
   // did not mark it; each window once.
   endOfEvent(s_, "Form1", form1Syncs_, [this] { syncForm1(); });

@@ -21,6 +21,9 @@ struct DeskCaptions {
   std::string fromReading;     // a gain set by reading a spectrum
   std::string otherSpectrum;   // the mark: made on another spectrum
   std::string recentFiles;     // the recent files' submenu in "Adatok"
+  std::string spectra;         // status line after a job: "fitres.txt: 3 spectra, 15 lines"
+  std::string lines;
+  std::string saved;           // status line after a save: "FILE: saved"
 };
 
 // The captions in language lang (1..7); Hungarian for any other number.
