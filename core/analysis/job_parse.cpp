@@ -195,7 +195,8 @@ class JobFields {
     }
     refuseUnclosedQuote(what);
     const int line = lineNumber();
-    if (ahead.seek(r_.position()), ahead.readText() == "fajl") {
+    ahead.seek(r_.position());
+    if (ahead.readText() == "fajl") {
       lastFieldLine_ = line;
       r_.seek(ahead.position());
       return std::nullopt;
