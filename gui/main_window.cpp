@@ -16,6 +16,13 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QKeySequence>
+#include <QShortcut>
+#include <QUrl>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -28,10 +35,12 @@
 #include "core/calib/known_lines.h"
 #include "core/i18n/efficiency_captions.h"
 #include "core/i18n/axis_captions.h"
+#include "core/i18n/desk_captions.h"
 #include "core/i18n/peak_search_captions.h"
 #include "core/i18n/qc_caption.h"
 #include "core/i18n/report_caption.h"
 #include "core/io/chooser.h"
+#include "core/io/open_file.h"
 #include "core/io/spectrum_import.h"
 #include "core/navigation/mouse_zoom.h"
 #include "core/navigation/navigation.h"
@@ -177,6 +186,10 @@ MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent),
     s_.analizis = [this](Session& s) {
       auto result = std::make_shared<const JobResult>(runJob(s));
       const bool ok = result->ok();
+      // What the job wrote, for the status bar: its spectra and result lines.
+      std::size_t lines = 0;
+      for (const JobSpectrumResult& sp : result->spectra) lines += sp.lines.size();
+      const std::size_t spectra = result->spectra.size();
       lastJobName_ = s.jobFolder + s.jobFileName;
       // The files are digested now, as the job read them, not when the
       // report is saved later.
@@ -184,11 +197,21 @@ MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent),
       lastJob_ = ok ? std::move(result) : nullptr;
       s.form1[kReportItem].enabled = ok;
       s.notify("Form1");
+      rememberRecent(QString::fromStdString(lastJobName_));
+      const DeskCaptions& c = deskCaptionsOf(s.langIndex);
+      statusBar()->showMessage(QStringLiteral("fitres.txt: %1 %2, %3 %4")
+                                   .arg(spectra)
+                                   .arg(qs(c.spectra))
+                                   .arg(lines)
+                                   .arg(qs(c.lines)));
     };
   }
   buildMenus();
   setCentralWidget(buildControls());
   wire();
+  addShortcuts();
+  setAcceptDrops(true);
+  statusBar()->setObjectName("statusBar");
   plotFrameChanged();
   registerWindow("Dialog", [this] {
     if (ChooserDialog* d = chooserDialog()) d->syncFromModel();
@@ -250,6 +273,12 @@ void MainWindow::buildMenus() {
   QMenu* adatok = menu("adatok");
   addItem(adatok, "adatbe");
   addItem(adatok, "ohfilebe");
+  // The spectra read and jobs run lately, newest first; choosing one opens
+  // it as the chooser would.
+  recentMenu_ = new QMenu(this);
+  recentMenu_->setObjectName(kRecentFilesMenu);
+  adatok->addMenu(recentMenu_);
+  fillRecentMenu();
   adatok->addSeparator();
   // Disabled until a job has run in this window.
   reportItem_ = addItem(adatok, kReportItem);
@@ -269,9 +298,17 @@ void MainWindow::buildMenus() {
   logItem_->setToolTip(tr("Logaritmikus beütésskála"));
   saveItem_ = addItem(nezet, "kepmentes");
   saveItem_->setText(tr("Kép mentése…"));
+  // The peak list window: the table's "Csúcslista" item stays disabled as
+  // start-up leaves it, so the window is reached from here.
+  nezet->addSeparator();
+  addItem(nezet, kPeakListWindowItem);
+  s_.form1.setCaption(kPeakListWindowItem, deskCaptionsOf(s_.langIndex).peakListItem);
 
   QMenu* enerfit = menu("enerfit");
   for (const char* n : {"linpar", "alt2"}) addItem(enerfit, n);
+  // The gain factor that scales every calibration window.
+  addItem(enerfit, kGainItem);
+  s_.form1.setCaption(kGainItem, deskCaptionsOf(s_.langIndex).gainItem);
   enerfit->addSeparator();
   for (const char* n : {"uecal", "uthcal", "csakuran", "thkecal", "annk", "europiumst", "mutasd"})
     addItem(enerfit, n);
@@ -388,8 +425,20 @@ QWidget* MainWindow::buildControls() {
   pair(tr("energia (keV)"), label("Label4", tr("Energia a kurzor alatt (keV)"), true));
   pair(tr("beütés"), label("Label5", tr("Beütésszám a kurzor alatt"), true));
 
+  // Where the calibration on screen came from, and the gain factor: the
+  // calibration stays from one spectrum to the next, so it is said.
+  auto* origins = new QHBoxLayout;
+  QLabel* origin = label(kCalOriginLabel, tr("Honnan való a kalibráció"), false);
+  origin->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  origins->addWidget(origin, 1);
+  origins->addSpacing(12);
+  QLabel* gain = label(kGainLabel, tr("Az erősítési tényező és forrása"), false);
+  gain->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);  // never cut
+  origins->addWidget(gain);
+
   auto* left = new QVBoxLayout;
   left->addLayout(files);
+  left->addLayout(origins);
   left->addWidget(plot_, 1);
   left->addWidget(readoutBar);
 
@@ -489,10 +538,20 @@ void MainWindow::wire() {
     const Handler h = b.handler;
     wireControl(b.name, [this, h] { run(h); });
   }
+  // A menu command that calibrates is named by its caption in the line that
+  // says where the calibration came from (those that are no command of known
+  // lines say so themselves).
   for (const ButtonHandler& m : kMenuItems) {
     const Handler h = m.handler;
-    wireControl(m.name, [this, h] { run(h); });
+    const std::string name = m.name;
+    wireControl(m.name, [this, h, name] {
+      run([h, name](Session& s) {
+        form1::declareCalibration(s, CalibrationSource::Command, s.form1.get(name).caption);
+        h(s);
+      });
+    });
   }
+  wireControl(kGainItem, [this] { run(form1::erosites_Click); });
   wireControl("alt2", [this] {
     run([this](Session& s) {
       if (EcalDialog* d = ecalDialog()) ecalbox::alt2_Click(s, d->model());
@@ -512,12 +571,15 @@ void MainWindow::wire() {
   wireControl("progvege", [this] { run([](Session& s) { s.progvege_Click(); }); });
 
   // "Csúcslista" shows the peak list window, loading it on first use. Start-up
-  // disables the item and nothing enables it again, so this stays unreachable.
-  wireControl("csucslis", [this] {
+  // disables the item and nothing enables it again; the "Nézet" entry takes
+  // the same path and is always enabled.
+  const auto showPeakList = [this] {
     run([this](Session&) {
       if (PeakListDialog* d = peakListDialog()) d->model().csucslis_Click();
     });
-  });
+  };
+  wireControl("csucslis", showPeakList);
+  wireControl(kPeakListWindowItem, showPeakList);
 
   // Each language from its menu item and from its flag.
   for (const LanguageChoice& c : kLanguageChoices) {
@@ -584,8 +646,86 @@ void MainWindow::plotFrameChanged() {
 }
 
 bool MainWindow::savePicture(const QString& path) {
-  return savePlotPicture(
+  const bool ok = savePlotPicture(
       s_, plot_, [this] { return picture1FramedSvg(s_, svgOptionsOf(plot_)); }, path);
+  if (ok) showSaved(path);
+  return ok;
+}
+
+void MainWindow::showSaved(const QString& path) {
+  statusBar()->showMessage(QFileInfo(path).fileName() + QStringLiteral(": ") +
+                           qs(deskCaptionsOf(s_.langIndex).saved));
+}
+
+// The keys of the buttons used most: zoom, full range, the y scale, paging,
+// the log scale, and the fit of a typed energy. Keys a text box uses for
+// editing stay the box's while it has the focus.
+void MainWindow::addShortcuts() {
+  const std::pair<const char*, QKeySequence> keys[] = {
+      {"Command1", QKeySequence(Qt::CTRL | Qt::Key_Plus)},
+      {"Command2", QKeySequence(Qt::CTRL | Qt::Key_0)},
+      {"Command3", QKeySequence(Qt::CTRL | Qt::Key_Up)},
+      {"Command4", QKeySequence(Qt::CTRL | Qt::Key_Home)},
+      {"Command5", QKeySequence(Qt::CTRL | Qt::Key_Down)},
+      {"Command6", QKeySequence(Qt::CTRL | Qt::Key_Right)},
+      {"Command7", QKeySequence(Qt::CTRL | Qt::Key_Left)},
+      {"Command8", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Right)},
+      {"Command9", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Left)},
+  };
+  // A button's own shortcut is reset by each caption the model gives it, so
+  // the keys are shortcuts of the window that click the button.
+  for (const auto& [name, key] : keys) {
+    auto* b = qobject_cast<QPushButton*>(controls_.value(name));
+    if (!b) continue;
+    auto* shortcut = new QShortcut(key, this);
+    shortcut->setObjectName(QStringLiteral("key") + QLatin1String(name));
+    connect(shortcut, &QShortcut::activated, b, [b] {
+      if (b->isEnabled() && b->isVisible()) b->click();
+    });
+    b->setToolTip(key.toString(QKeySequence::NativeText));
+  }
+  logItem_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+  if (auto* fit = qobject_cast<QAction*>(controls_.value("egygausfit")))
+    fit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+}
+
+void MainWindow::rememberRecent(const QString& path) {
+  if (path.isEmpty()) return;
+  recent_.removeAll(path);
+  recent_.prepend(path);
+  while (recent_.size() > kRecentCount) recent_.removeLast();
+  fillRecentMenu();
+}
+
+void MainWindow::fillRecentMenu() {
+  recentMenu_->setTitle(plainMnemonic(qs(deskCaptionsOf(s_.langIndex).recentFiles)));
+  recentMenu_->clear();
+  for (const QString& path : recent_) {
+    QAction* a = recentMenu_->addAction(plainMnemonic(QFileInfo(path).fileName()));
+    a->setToolTip(path);
+    connect(a, &QAction::triggered, this, [this, path] { openPath(path); });
+  }
+  recentMenu_->setEnabled(!recent_.isEmpty());
+}
+
+void MainWindow::openPath(const QString& path) {
+  const std::string p = path.toStdString();
+  run([p](Session& s) { form1::openFile(s, p); });
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  for (const QUrl& u : event->mimeData()->urls())
+    if (u.isLocalFile()) {
+      event->acceptProposedAction();
+      return;
+    }
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  // A spectrum is read, a job run, as if chosen in the file chooser.
+  for (const QUrl& u : event->mimeData()->urls())
+    if (u.isLocalFile()) openPath(u.toLocalFile());
+  event->acceptProposedAction();
 }
 
 QString MainWindow::defaultReportPath() const {
@@ -602,11 +742,13 @@ bool MainWindow::saveReport(const QString& path) {
     s_.ui().message("A jelentés nem írható: " + path.toStdString() + ": " + why, Buttons::Ok);
     return false;
   }
+  showSaved(path);
   return true;
 }
 
 void MainWindow::chooseLanguage(int lang) {
   run([lang](Session& s) { form1::applyLanguage(s, lang); });
+  fillRecentMenu();
   // The fit window's axes speak the language too; one not built yet takes
   // it when it is.
   if (fitDialog_) fitDialog_->syncFromModel();
@@ -618,7 +760,18 @@ void MainWindow::chooseLanguage(int lang) {
 
 void MainWindow::run(const std::function<void(Session&)>& handler) {
   if (s_.ended) return;
+  const std::string spectrumBefore = s_.spectrumPath;
+  const CalibrationOrigin originBefore = s_.calOrigin;
   handler(s_);
+  if (!s_.ended && s_.spectrumPath != spectrumBefore && !s_.spectrumPath.empty())
+    rememberRecent(QString::fromStdString(s_.spectrumPath));
+  // A calibration made by this event is said in the status bar as well.
+  if (!s_.ended) {
+    form1::trackCalibration(s_);
+    if (s_.calOrigin.time != originBefore.time || s_.calOrigin.source != originBefore.source ||
+        s_.calOrigin.label != originBefore.label || s_.calOrigin.spectrumPath != originBefore.spectrumPath)
+      statusBar()->showMessage(qs(form1::calibrationOriginText(s_)));
+  }
   // Shows what the handler changed, the main window even where the handler
   // did not mark it; each window once.
   endOfEvent(s_, "Form1", form1Syncs_, [this] { syncForm1(); });

@@ -18,6 +18,8 @@
 
 class QAction;
 class QCheckBox;
+class QDragEnterEvent;
+class QDropEvent;
 class QLineEdit;
 class QListWidget;
 class QMenu;
@@ -52,6 +54,8 @@ class MainWindow : public QMainWindow {
   // that no control of that name took (empty when all are wired).
   QStringList handledControls() const { return handled_; }
   QStringList unwiredControls() const;
+  // The files of "Legutóbbi fájlok", newest first (this run's).
+  QStringList recentFiles() const { return recent_; }
   PlotWidget* plot() const { return plot_; }
   // "Kép mentése…" without asking: writes what the plot shows to path (PNG
   // or SVG by the extension); false after a message when it was not written.
@@ -77,10 +81,19 @@ class MainWindow : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // A spectrum or job file dropped on the window is opened or run.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
   void buildMenus();
+  void addShortcuts();
+  // The recent files of "Adatok": newest first, at most kRecentCount.
+  void rememberRecent(const QString& path);
+  void fillRecentMenu();
+  void openPath(const QString& path);
+  void showSaved(const QString& path);
   QWidget* buildControls();
   QAction* addItem(QMenu* menu, const char* name);
   QPushButton* addButton(const char* name);
@@ -120,6 +133,9 @@ class MainWindow : public QMainWindow {
   PeakTableDialog* peakTable_ = nullptr;
   QcDialog* qcDialog_ = nullptr;
   int form1Syncs_ = 0;
+  static constexpr int kRecentCount = 8;
+  QMenu* recentMenu_ = nullptr;
+  QStringList recent_;
   QHash<QString, QObject*> controls_;
   QStringList handled_;  // names the handler tables connect
   QSet<QString> wired_;  // those of them connected  // every control of the model by object name

@@ -328,6 +328,9 @@ void JobRun::finish() {
   res_.drift = compareDrift(natural);
   setLabel8Colour(s_, res_.end == JobResult::End::Failed ? kJobFailedColour : kJobDoneColour);
   s_.displayMode = 1;
+  // The job's calibration is put down to it now; a later change is not.
+  form1::trackCalibration(s_);
+  form1::declareCalibration(s_, CalibrationSource::None);
 }
 
 JobResult JobRun::run() {
@@ -360,6 +363,8 @@ JobResult JobRun::run() {
   }
   setLabel8Colour(s_, kJobRunningColour);
   tellNotes(job.notes);
+  // Whatever calibration the records leave is the job's.
+  form1::declareCalibration(s_, CalibrationSource::Job, s_.jobFileName);
 
   // Both files or neither: a folder that cannot be written is said before
   // any fitting, and the files of an earlier job are then left alone.
@@ -411,7 +416,7 @@ bool JobRun::applyRecord(const JobRecord& r) {
     case JobRecord::Kind::Lines: {
       s_.lineCount = r.n;
       s_.displayMode = r.d != 0 ? 1 : 0;
-      s_.gainFactor = static_cast<float>(r.g / 4000);
+      form1::setGain(s_, static_cast<float>(r.g / 4000), GainSource::Job, s_.jobFileName);
       for (int i = 1; i <= r.n; ++i) {
         const JobLineSpec& l = r.lines[static_cast<std::size_t>(i - 1)];
         s_.lineEnergy[i] = l.energy;
@@ -469,7 +474,7 @@ bool JobRun::applyRecord(const JobRecord& r) {
     case JobRecord::Kind::Gain: {
       double g = r.g / 4000;
       if (g < 0 || g > 2) g = 1;
-      s_.gainFactor = static_cast<float>(g);
+      form1::setGain(s_, static_cast<float>(g), GainSource::Job, s_.jobFileName);
       return true;
     }
     case JobRecord::Kind::Display:
@@ -538,6 +543,19 @@ bool JobRun::spectrum(const JobRecord& r) {
   sp.liveTime = s_.fileInfo.liveTime;
   sp.realTime = s_.fileInfo.realTime;
   sp.detector = !detector_.empty() ? detector_ : s_.fileInfo.detector;
+  // A record that left its live time to the file takes it now that the file
+  // is read; a file that does not say it stops the job rather than guess.
+  if (r.liveFromFile) {
+    const std::optional<double> live = s_.fileInfo.liveTime;
+    if (!live || !std::isfinite(*live) || !(*live >= std::numeric_limits<double>::min())) {
+      fail("az ana-fájl leállt: " + recordName(res_.jobPath, r.line, r.keyword) +
+           ": a spektrumfájlban nincs élő idő, így a mérési idő (t) nem vehető a fájlból: " +
+           s_.jobFolder + r.file);
+      return false;
+    }
+    sp.t = *live;
+  }
+  const double t = sp.t;
   // A background holds no source that decayed: its rows stay as counted.
   if (hasReference_ && !r.background) {
     if (const std::string bad = decayCorrections(sp); !bad.empty()) {
@@ -568,9 +586,9 @@ bool JobRun::spectrum(const JobRecord& r) {
   if (r.background) {
     for (const JobLineResult& l : sp.lines) {
       const auto i = static_cast<std::size_t>(l.line);
-      bkgRate_[i] = l.fitted ? static_cast<float>(l.netArea / r.t) : 0.0f;
-      bkgRateError_[i] = l.fitted ? l.netAreaErr / r.t : 0.0;
-      bkgTime_[i] = r.t;
+      bkgRate_[i] = l.fitted ? static_cast<float>(l.netArea / t) : 0.0f;
+      bkgRateError_[i] = l.fitted ? l.netAreaErr / t : 0.0;
+      bkgTime_[i] = t;
     }
   }
   for (JobLineResult& l : sp.lines) {
@@ -592,7 +610,7 @@ bool JobRun::spectrum(const JobRecord& r) {
     l.bkgRate = bkgRate_[i];
     l.bkgRateErr = bkgRateError_[i];
     l.bkgTime = bkgTime_[i];
-    evaluateActivity(l, r.t, r.m);
+    evaluateActivity(l, t, r.m);
     if (!std::isfinite(l.activity) || !std::isfinite(l.activityErr)) {
       // A number the rows could only show as "Inf" or forty digits.
       fail("az ana-fájl leállt: " + recordName(res_.jobPath, r.line, r.keyword) + ": a(z) " +

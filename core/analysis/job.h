@@ -59,6 +59,7 @@ struct JobRecord {
   std::string file;  // also "hatasfokfajl": the efficiency file, as written
   double mode = 0;  // calibration mode; 1..5 calibrate, anything else keeps the calibration
   double t = 0;     // measuring time, s
+  bool liveFromFile = false;  // t is the spectrum file's live time ("fajl" or empty)
   double m = 1;     // sample mass, g (1 for a background)
   double x = 0;     // self-absorption parameter (samples in the "vonal2" form)
   bool hasX = false;

@@ -162,6 +162,48 @@ class JobFields {
     return v;
   }
 
+  // The live time of a spectrum record: a positive number as written, or
+  // nullopt when the spectrum file is to give it: the word "fajl", or an
+  // empty field (nothing before the next comma on its line, or a line end
+  // with no number after it, as when the time was the record's last field).
+  // A line end followed by a number reads that number as ever: a record may
+  // go on on the next line.
+  std::optional<double> liveTimeOrFile(const std::string& what) {
+    const std::size_t from = r_.position();
+    std::size_t p = from;
+    while (p < text_.size() && isSpace(text_[p])) ++p;
+    if (p < text_.size() && text_[p] == ',') {
+      lastFieldLine_ = lineNumber();
+      r_.seek(p + 1);
+      return std::nullopt;
+    }
+    // The field before ended at its line's end (a number's terminator may be
+    // the line end itself, or a comma with nothing after it on that line).
+    std::size_t back = from;
+    while (back > 0 && isSpace(text_[back - 1])) --back;
+    const bool lineEnded = p >= text_.size() || isLineEnd(text_[p]) ||
+                           (back > 0 && isLineEnd(text_[back - 1]));
+    FieldReader ahead(text_);
+    ahead.seek(p);
+    if (lineEnded && !ahead.atEnd()) {
+      const std::size_t at = ahead.position();
+      const bool word = ahead.readText() == "fajl";
+      ahead.seek(at);
+      if (!word && !ahead.readNumber()) return std::nullopt;  // the record ended
+    } else if (lineEnded) {
+      return std::nullopt;
+    }
+    refuseUnclosedQuote(what);
+    const int line = lineNumber();
+    ahead.seek(r_.position());
+    if (ahead.readText() == "fajl") {
+      lastFieldLine_ = line;
+      r_.seek(ahead.position());
+      return std::nullopt;
+    }
+    return positive(what);
+  }
+
   // An efficiency or an emission probability, kept in single precision: a
   // value below the smallest normal float would lose its digits there and
   // make the activity a number of forty digits.
@@ -421,7 +463,12 @@ ParsedJob parseJob(std::string_view text, int lineCount, bool selfAbsorption) {
         r.file = f.text("a spektrumfájl neve");
         checkSpectrumName(r.file);
         r.mode = f.number("a kalibrációs mód");
-        r.t = f.positive("a mérési idő (t)");
+        // Empty or "fajl": the live time the spectrum file holds, taken when
+        // the record runs (the file need not exist yet).
+        if (const std::optional<double> t = f.liveTimeOrFile("a mérési idő (t)"))
+          r.t = *t;
+        else
+          r.liveFromFile = true;
         if (!r.background) {
           r.m = f.positive("a minta tömege (m)");
           if (selfAbsorption) {

@@ -176,6 +176,7 @@ void Command1_Click(Session& s, Window& w) {
                    Buttons::Ok);
     return;
   }
+  form1::declareCalibration(s, CalibrationSource::Manual);
   s.aa = aa;
   s.bb = bb;
   s.cc = cc;
@@ -217,6 +218,7 @@ void linpar_Click(Session& s) {
   const std::optional<double> bb =
       askParameter(s, "a konstans paraméter (tizedesponttal", "bb", "0");
   if (!bb) return;
+  form1::declareCalibration(s, CalibrationSource::Manual);
   s.aa = *aa;
   s.bb = *bb;
   s.ui().message("aa=" + generalFormat(s.aa) + "   bb=" + generalFormat(s.bb), Buttons::Ok,

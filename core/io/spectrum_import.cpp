@@ -84,6 +84,7 @@ void commit(Session& s, const ParsedSpectrum& p, std::vector<std::string>& notes
     s.notify(kPeakTableWindow);
   }
   s.fileInfo = describeFile(p, notes);
+  const float gainBefore = s.gainFactor;
   if (s.fileGain.active && s.gainFactor == s.fileGain.set) s.gainFactor = s.fileGain.before;
   s.fileGain = {};
   switch (p.format) {
@@ -99,6 +100,7 @@ void commit(Session& s, const ParsedSpectrum& p, std::vector<std::string>& notes
     case ParsedSpectrum::Format::Xds:
       // An xds file brings its own energy scale: energy A at channel 1, B per channel.
       s.gainFactor = 1.0f;
+      form1::declareCalibration(s, CalibrationSource::File);
       s.aa = p.xdsB;
       s.bb = p.xdsA - p.xdsB;
       s.widthSlope = 0.0f;
@@ -122,6 +124,7 @@ void commit(Session& s, const ParsedSpectrum& p, std::vector<std::string>& notes
         s.gainFactor = 1.6f;
       break;
   }
+  if (s.gainFactor != gainBefore) s.gainSource = GainSource::Reading;
 }
 
 // A read that failed leaves the boxes naming the spectrum still shown, so
@@ -208,6 +211,7 @@ void fajlkal_Click(Session& s) {
     s.ui().message(kNoFileCalibration, Buttons::Ok);
     return;
   }
+  form1::declareCalibration(s, CalibrationSource::File);
   s.aa = s.fileInfo.fileCalibration->aa;
   s.bb = s.fileInfo.fileCalibration->bb;
   s.cc = s.fileInfo.fileCalibration->cc;

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "core/i18n/desk_captions.h"
 #include "core/i18n/efficiency_captions.h"
 #include "core/i18n/peak_search_captions.h"
 #include "core/i18n/qc_caption.h"
@@ -57,6 +58,9 @@ void applyLanguage(Session& s, int lang) {
   f.setCaption(kEfficiencyItem, efficiencyCaptionsOf(lang).menuItem);
   f.setCaption(kPeakSearchItem, peakSearchCaptionsOf(lang).menuItem);
   f.setCaption(kQcItem, qcItemCaption(lang));
+  f.setCaption(kPeakListWindowItem, deskCaptionsOf(lang).peakListItem);
+  f.setCaption(kGainItem, deskCaptionsOf(lang).gainItem);
+  trackCalibration(s);  // the calibration's and the gain's lines
   s.notify("Form1");
 }
 

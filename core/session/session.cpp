@@ -12,6 +12,7 @@ void Session::reset() {
   // its values. The services (Ui, job wiring) are kept.
   static_cast<SpectrumStore&>(*this) = SpectrumStore{};
   static_cast<Calibration&>(*this) = Calibration{};
+  static_cast<CalibrationNotes&>(*this) = CalibrationNotes{};
   static_cast<Overlays&>(*this) = Overlays{};
   static_cast<FitState&>(*this) = FitState{};
   static_cast<JobState&>(*this) = JobState{};
@@ -73,6 +74,11 @@ void Session::reset() {
     captionTable[lang] = captionsOf(lang);
     extensionsLabel[lang][0] = extensionsLabelOf(lang);
   }
+  // The calibration's and the gain's lines, as start-up leaves them; the
+  // start-up's own marks stay as they were.
+  const std::size_t marked = changedWindows.size();
+  form1::trackCalibration(*this);
+  changedWindows.resize(marked);
 }
 
 void Session::flushChanges() {
@@ -82,6 +88,8 @@ void Session::flushChanges() {
     bool& on;
     ~Guard() { on = false; }
   } guard{flushing_};
+  // Whatever the event did to the calibration is noticed here, once.
+  form1::trackCalibration(*this);
   // A view that marks its own window while copying it would otherwise flush
   // for ever; what is left after a few passes waits for the next event.
   constexpr int kPasses = 4;

@@ -4,6 +4,7 @@
 // language, and the state of every window. One object, created at start-up
 // (the constructor runs the main window's start-up sequence).
 #include "core/session/calibration.h"
+#include "core/session/calibration_origin.h"
 #include "core/session/fit_state.h"
 #include "core/session/job_state.h"
 #include "core/session/main_plot.h"
@@ -25,6 +26,7 @@ namespace spk {
 class Session : public Services,
                 public SpectrumStore,
                 public Calibration,
+                public CalibrationNotes,
                 public Overlays,
                 public FitState,
                 public JobState,

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
@@ -114,6 +115,47 @@ class TestPeakListDialog : public QObject {
     QVERIFY(!item->isEnabled());
     item->trigger();
     QVERIFY(!d->isVisible());
+  }
+
+  // The "Nézet" entry opens the window the disabled item cannot: built and
+  // loaded on first use, shown, and shown again after "bezár".
+  void theViewMenuEntryOpensTheWindow() {
+    Program p;
+    p.s->aa = 0.5;
+    auto* entry = p.w->findChild<QAction*>("csucslistaablak");
+    QVERIFY(entry);
+    QVERIFY(entry->isEnabled());
+    QVERIFY(entry->isVisible());
+    QCOMPARE(entry->text(), QString::fromUtf8("Csúcslista ablak…"));
+    auto* view = p.w->findChild<QMenu*>("nezet");
+    QVERIFY(view->actions().contains(entry));
+    QVERIFY(!p.w->findChild<QAction*>("csucslis")->isEnabled());  // kept as it was
+    entry->trigger();
+    PeakListDialog* d = p.w->peakListDialog();
+    QVERIFY(d);
+    QVERIFY(QTest::qWaitForWindowExposed(d));
+    QCOMPARE(p.in<QListWidget>(d, "File1")->count(), 2);
+    QTest::mouseClick(p.in<QPushButton>(d, "Command3"), Qt::LeftButton);  // "bezár"
+    QTRY_VERIFY(!d->isVisible());
+    entry->trigger();
+    QCOMPARE(p.w->peakListDialog(), d);  // the same window, not loaded again
+    QVERIFY(QTest::qWaitForWindowExposed(d));
+  }
+
+  // The entry speaks every language of the window.
+  void theEntryFollowsTheLanguage() {
+    Program p;
+    auto* entry = p.w->findChild<QAction*>("csucslistaablak");
+    const std::pair<const char*, const char*> cases[] = {
+        {"ang", "Peak list window…"},
+        {"arabic", "Nafidhat qaimat alqimam…"},
+        {"russn", "Okno spiska pikov…"},
+        {"hung", "Csúcslista ablak…"},
+    };
+    for (const auto& [item, caption] : cases) {
+      p.w->findChild<QAction*>(item)->trigger();
+      QCOMPARE(entry->text(), QString::fromUtf8(caption));
+    }
   }
 
   void readsDrawsAndCloses() {
