@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <span>
 #include <string>
 
 #include "core/activity/efficiency_file.h"
@@ -24,6 +25,7 @@
 #include "core/nuclide/decay.h"
 #include "core/nuclide/nuclide_library.h"
 #include "core/nuclide/time_point.h"
+#include "core/peaksearch/peak_search.h"
 #include "core/session/session.h"
 #include "core/text/format.h"
 #include "core/text/rounding.h"
@@ -117,6 +119,7 @@ class JobRun {
   bool spectrum(const JobRecord& r);
   void fitLines(JobSpectrumResult& sp);
   void keepFitDetails(JobLineResult& l);
+  void findMultiplet(JobLineResult& l);
   bool writeRows(const JobSpectrumResult& sp);
   void fail(const std::string& message);
   void tellNotes(const std::vector<JobNote>& notes);
@@ -683,6 +686,7 @@ void JobRun::fitLines(JobSpectrumResult& sp) {
       const double chd = rec[3];
       l.fittedEnergy = s_.energyOf(chd);
       keepFitDetails(l);
+      findMultiplet(l);
     }
     sp.lines.push_back(l);
     if (s_.cancelFlag == 1) break;
@@ -720,6 +724,38 @@ void JobRun::keepFitDetails(JobLineResult& l) {
     l.counts.reserve(static_cast<std::size_t>(l.fitHi - l.fitLo + 1));
     for (int ch = l.fitLo; ch <= l.fitHi; ++ch) l.counts.push_back(s_.countAt(ch));
   }
+}
+
+// The peak search over the fit window, with the job's width function: a
+// neighbour close enough to bias the one-peak fit makes a region of two or
+// more peaks, fitted together. Without a usable width function (or counts)
+// there is no search, and the line keeps its one-peak fit alone.
+void JobRun::findMultiplet(JobLineResult& l) {
+  const int last = std::min<int>(s_.channelCount, static_cast<int>(s_.spectrumCounts.size()) - 1);
+  const int lo = std::max(1, l.fitLo), hi = std::min(last, l.fitHi);
+  if (last < 1 || lo >= hi) return;
+  PeakSearchOptions opt;
+  opt.lo = lo;
+  opt.hi = hi;
+  opt.width = WidthFunction::fromCalibration(s_);
+  const std::span<const std::int32_t> counts(s_.spectrumCounts.data() + 1,
+                                             static_cast<std::size_t>(last));
+  const PeakSearchResult found = searchPeaks(counts, 1, opt);
+  if (!found.ok) return;
+  const double c = channelOfEnergy(s_, l.energy);
+  const FoundPeak* nearest = nullptr;
+  for (const FoundPeak& p : found.peaks)
+    if (p.significant && (!nearest || std::fabs(p.centroid - c) < std::fabs(nearest->centroid - c)))
+      nearest = &p;
+  if (!nearest) return;
+  const int peaks = static_cast<int>(std::count_if(
+      found.peaks.begin(), found.peaks.end(),
+      [&](const FoundPeak& p) { return p.significant && p.region == nearest->region; }));
+  if (peaks < 2) return;
+  const MultipletResult& region = found.regions[static_cast<std::size_t>(nearest->region)];
+  l.multiplet = JobMultiplet{nearest->area,     nearest->areaUnc, nearest->centroid,
+                             nearest->centroidUnc, nearest->sigma,  nearest->continuum,
+                             peaks,              region.lo,        region.hi};
 }
 
 bool JobRun::writeRows(const JobSpectrumResult& sp) {

@@ -120,6 +120,20 @@ ParsedJob parseJob(std::string_view text, int lineCount, bool selfAbsorption);
 
 // ---- what a job produced, as data
 
+// A multiplet at a line: the peak search over the line's fit window found a
+// region of two or more significant peaks, and this is the one nearest the
+// line. The one-peak fit of the window takes such neighbours for background
+// or for part of its peak; the report takes this component's area instead
+// (when it is identified as the line). The result files never see it.
+struct JobMultiplet {
+  double area = 0, areaUnc = 0;          // counts
+  double centroid = 0, centroidUnc = 0;  // channels
+  double sigma = 0;                      // channels
+  double continuum = 0;                  // n_c: continuum and the other peaks' tails, counts
+  int peaks = 0;                         // significant peaks of the region
+  int lo = 0, hi = 0;                    // the region's channels
+};
+
 struct JobLineResult {
   int line = 0;            // 1-based line of the line list
   float energy = 0;        // nominal line energy, keV
@@ -160,6 +174,7 @@ struct JobLineResult {
   double bkgTime = 0;                   // live time of the background spectrum of bkgRate, s
   double areaUnc = 0, centroidUnc = 0;  // counting-statistics uncertainties of the fit
   std::vector<std::int32_t> counts;     // counts of channels fitLo..fitHi
+  std::optional<JobMultiplet> multiplet;  // a multiplet at the line (report only)
 };
 
 // The net rate, activity and uncertainty of a fitted line from its net area

@@ -195,7 +195,11 @@ class FitPictures {
   Session s_;
 };
 
-ReportLine lineOf(const JobSpectrumResult& sp, const JobLineResult& l, const ReportOptions& o) {
+// useMultiplet: the line's multiplet component stands in for the one-peak
+// fit (a sample's line only: a background's rate is the one the result files
+// subtracted, from its one-peak fit).
+ReportLine lineOf(const JobSpectrumResult& sp, const JobLineResult& l, const ReportOptions& o,
+                  bool useMultiplet) {
   ReportLine r;
   r.line = l.line;
   r.energy = l.energy;
@@ -224,14 +228,45 @@ ReportLine lineOf(const JobSpectrumResult& sp, const JobLineResult& l, const Rep
   r.decayCorrectionUnc = l.decayCorrectionUnc;
   r.decayNuclide = l.decayNuclide;
   if (sp.background) return r;
+  if (useMultiplet && l.multiplet) {
+    const JobMultiplet& m = *l.multiplet;
+    r.multiplet = true;
+    r.multipletPeaks = m.peaks;
+    r.multipletLo = m.lo;
+    r.multipletHi = m.hi;
+    r.singleArea = l.netArea;
+    r.singleAreaUnc = l.netAreaErr;
+    r.converged = true;
+    r.channel = m.centroid;
+    r.centroidUnc = m.centroidUnc;
+    r.fittedEnergy = sp.bb + sp.aa * m.centroid + sp.cc * (m.centroid * m.centroid);
+    r.sigmaKeV = m.sigma * std::fabs(sp.aa + 2 * sp.cc * m.centroid);
+    r.netArea = m.area;
+    r.netAreaUnc = m.areaUnc;
+    r.areaUnc = m.areaUnc;
+    r.continuum = m.continuum;
+    // As the result files would give it from this area (the limits below
+    // replace it when they can be taken).
+    JobLineResult a;
+    a.netArea = static_cast<float>(m.area);
+    a.netAreaErr = static_cast<float>(m.areaUnc);
+    a.bkgRate = l.bkgRate;
+    a.bkgRateErr = l.bkgRateErr;
+    a.efficiency = l.efficiency;
+    a.yield = l.yield;
+    a.decayCorrection = l.decayCorrection;
+    evaluateActivity(a, sp.t, sp.m);
+    r.activity = a.activity;
+    r.activityUnc = a.activityErr;
+  }
 
   // Characteristic limits of the specific activity (ISO 11929-1:2019, see
   // core/analysis/limits.h): the continuum under the peak is the fitted
   // background line over the net-area region; the background spectrum's
   // rate of the line carries the uncertainty of its own net area.
   LineActivityInput in;
-  in.netCounts = l.netArea;
-  in.continuumCounts = l.continuum;
+  in.netCounts = r.netArea;
+  in.continuumCounts = r.continuum;
   in.liveTime = sp.t;
   in.backgroundRate = std::max(0.0f, l.bkgRate);
   in.backgroundTime = l.bkgTime;
@@ -256,7 +291,7 @@ ReportLine lineOf(const JobSpectrumResult& sp, const JobLineResult& l, const Rep
   // the decision threshold by the tiny variance it would add.
   if (l.bkgRate < 0) {
     const double w = 1 / (in.efficiency * in.yield * in.mass);
-    r.limits.value = w * (l.netArea / sp.t - l.bkgRate);
+    r.limits.value = w * (r.netArea / sp.t - l.bkgRate);
   }
   r.activity = r.limits.value;
 
@@ -273,7 +308,7 @@ ReportLine lineOf(const JobSpectrumResult& sp, const JobLineResult& l, const Rep
       {"yield", std::pow(y * sp.budget.yield, 2), 0},
       {"mass", std::pow(y * sp.budget.mass, 2), 0},
       // dy/dt = -w n_n/t^2, u(t) = urel(t) t.
-      {"time", std::pow(w * l.netArea / t * sp.budget.time, 2), 0},
+      {"time", std::pow(w * r.netArea / t * sp.budget.time, 2), 0},
   };
   if (sp.efficiencyFile >= 0) r.budget.push_back({"efficiency curve", std::pow(y * l.curveRelUnc, 2), 0});
   if (sp.decayCorrected) r.budget.push_back({"half-life", std::pow(y * urelDecay, 2), 0});
@@ -288,7 +323,7 @@ ReportLine lineOf(const JobSpectrumResult& sp, const JobLineResult& l, const Rep
   e.independentVar = r.budget[0].variance + r.budget[1].variance + r.budget[3].variance;
   e.common[Estimate::Efficiency] = y * sp.budget.efficiency;
   e.common[Estimate::Mass] = y * sp.budget.mass;
-  e.common[Estimate::Time] = w * l.netArea / t * sp.budget.time;
+  e.common[Estimate::Time] = w * r.netArea / t * sp.budget.time;
   e.common[Estimate::Curve] = y * l.curveRelUnc;
   e.common[Estimate::Decay] = y * urelDecay;
   e.commonRel[Estimate::Curve] = l.curveRelUnc;
@@ -424,8 +459,14 @@ JobReport buildReport(const JobResult& result, const ReportOptions& options) {
     rs.startZone = sp.startZone;
     rs.calibrationUnc = calibrationUncertainty(sp, &rs.calibrationLines);
     for (const JobLineResult& l : sp.lines) {
-      ReportLine rl = lineOf(sp, l, options);
+      // A multiplet's component is the line when it is identified as the
+      // line; otherwise the line is judged on its one-peak fit as before.
+      ReportLine rl = lineOf(sp, l, options, true);
       judgeIdentity(rl, sp, rs.calibrationUnc);
+      if (rl.multiplet && !rl.identified) {
+        rl = lineOf(sp, l, options, false);
+        judgeIdentity(rl, sp, rs.calibrationUnc);
+      }
       if (l.fitted)
         rl.svg = pictures.draw(sp, l, "fit-s" + std::to_string(index) + "-l" + std::to_string(l.line));
       rs.lines.push_back(std::move(rl));
@@ -481,6 +522,11 @@ std::vector<std::pair<std::string, double>> JobReport::numbers() const {
       out.emplace_back(lk + "netArea", l.netArea);
       out.emplace_back(lk + "netAreaUnc", l.netAreaUnc);
       out.emplace_back(lk + "continuum", l.continuum);
+      if (l.multiplet) {
+        out.emplace_back(lk + "multipletPeaks", l.multipletPeaks);
+        out.emplace_back(lk + "singleNetArea", l.singleArea);
+        out.emplace_back(lk + "singleNetAreaUnc", l.singleAreaUnc);
+      }
       if (s.background) {
         out.emplace_back(lk + "netRate", l.netRate(s.liveTime));
         out.emplace_back(lk + "netRateUnc", l.netRateUnc(s.liveTime));

@@ -110,6 +110,14 @@ struct ReportLine {
   // fitted and stays out of the nuclides and indices.
   bool identified = true;
   double energyTolerance = 0;  // keV
+  // A multiplet at the line (JobMultiplet) whose component near the line is
+  // identified as the line: the centroid, energy, sigma, net area and its
+  // uncertainty, continuum (the other peaks' tails with it), activity, limits
+  // and budget above are that component's. The one-peak fit's net area is
+  // kept for comparison; the picture stays the one-peak fit's.
+  bool multiplet = false;
+  int multipletPeaks = 0, multipletLo = 0, multipletHi = 0;
+  double singleArea = 0, singleAreaUnc = 0;  // the one-peak fit's net area, counts
   std::vector<BudgetShare> budget;
   std::string svg;  // the fit window's picture of the fit
   bool belowThreshold() const { return fitted && limits.valid && !limits.recognised(); }

@@ -258,15 +258,40 @@ std::string belowText(const CharacteristicLimits& c) {
          (c.detectionLimitExists ? " (" + sig2(c.detectionLimit) + ")" : std::string());
 }
 
+// "multiplet area (3 peaks, 1520–1580 ch)": where a line's net area came from
+// when it is a multiplet's component.
+std::string multipletText(const ReportLine& l) {
+  return "multiplet area (" + std::to_string(l.multipletPeaks) + " peaks, " +
+         std::to_string(l.multipletLo) + "–" + std::to_string(l.multipletHi) + " ch)";
+}
+
 // A summary cell: activity ± u, "< detection limit" with its value, or the
-// peak that was fitted instead of the line.
+// peak that was fitted instead of the line; a multiplet's component says so.
 std::string summaryCell(const ReportSpectrum& s, const ReportLine* l) {
   if (!l || !l->fitted) return "<td>–</td>";
   if (s.background)
     return "<td>" + pm(l->netRate(s.liveTime), l->netRateUnc(s.liveTime)) + " /s</td>";
   if (!l->identified) return "<td class=\"below\">" + notIdentified(l->fittedEnergy) + "</td>";
-  if (l->belowThreshold()) return "<td class=\"below\">" + belowText(l->limits) + "</td>";
-  return "<td>" + pm(l->activity, l->activityUnc) + "</td>";
+  const std::string from =
+      l->multiplet ? "<br><span class=\"note\">" + multipletText(*l) + "</span>" : std::string();
+  if (l->belowThreshold()) return "<td class=\"below\">" + belowText(l->limits) + from + "</td>";
+  return "<td>" + pm(l->activity, l->activityUnc) + from + "</td>";
+}
+
+// What a multiplet line's numbers are, for the notes under the tables.
+std::string multipletRule() {
+  return "A line marked multiplet area lies in a region where the peak search found two or more "
+         "significant peaks: they were fitted together (one straight continuum, a Gaussian each), "
+         "and the line's net area, centroid, width and continuum (with the other peaks' tails "
+         "under it) are those of the component at the line, identified by the same rule; the "
+         "result files keep the one-peak fit. ";
+}
+
+bool anyMultiplet(const JobReport& r) {
+  for (const ReportSpectrum& s : r.spectra)
+    for (const ReportLine& l : s.lines)
+      if (l.multiplet) return true;
+  return false;
 }
 
 std::string identificationRule() {
@@ -295,7 +320,8 @@ void summarySection(std::string& out, const JobReport& r) {
          "is shown as &lt; detection limit, with the detection limit in brackets. Background "
          "spectra show their net count rates (a line without a peak: 0 with the continuum's "
          "counting uncertainty). " +
-         identificationRule() + "</p>\n</div>\n";
+         identificationRule() + (anyMultiplet(r) ? " " + multipletRule() : std::string()) +
+         "</p>\n</div>\n";
 }
 
 // The limits of a recognised result, small beneath it.
@@ -404,11 +430,18 @@ void lineBlock(std::string& out, const ReportSpectrum& s, const ReportLine& l) {
               fmt('f', 2, l.fittedEnergy - l.energy) + " keV from the line, tolerance " +
               fmt('f', 2, l.energyTolerance) + " keV</span>");
   }
-  if (l.converged)
+  if (l.multiplet) {
+    row("Net area (counts)", pm(l.netArea, l.netAreaUnc) + " <span class=\"note\">" +
+                                 multipletText(l) + "</span>");
+    row("One-peak fit", pm(l.singleArea, l.singleAreaUnc) +
+                            " counts <span class=\"note\">(the picture; not used: the peaks "
+                            "of the multiplet were fitted together)</span>");
+  } else if (l.converged)
     row("Net area (counts)", pm(l.netArea, l.netAreaUnc));
   else
     row("Net area (counts)", pm(0, std::sqrt(std::max(l.continuum, 0.0))));
-  row("Continuum under the peak", num(l.continuum));
+  row(l.multiplet ? "Continuum and other peaks' tails under the peak" : "Continuum under the peak",
+      num(l.continuum));
   row("Efficiency; yield", num(l.efficiency) + "; " + num(l.yield));
   if (s.hasCurve)
     row("Efficiency from the curve", "relative standard uncertainty " + percent(l.curveRelUnc));

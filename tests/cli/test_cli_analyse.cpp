@@ -4,6 +4,7 @@
 // usage errors.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -243,6 +244,53 @@ TEST_F(CliAnalyse, ReportBesideTheUnchangedResultFiles) {
       run(job + " --quiet --report \"" + (f / "none" / "r.html").string() + "\"");
   EXPECT_EQ(unwritable.status, 2);
   EXPECT_NE(unwritable.err.find("spektrum-cli analyse: cannot write "), std::string::npos);
+}
+
+// A line with a neighbour 1.2 FWHM away: the report takes the multiplet's
+// component, says so, and is reproduced by --check; the result files keep
+// the one-peak fit.
+TEST_F(CliAnalyse, AMultipletLineIsReportedAndReproduced) {
+  const fs::path f = dir / "m";
+  fs::create_directories(f);
+  // 0.5 keV a channel, sigma 2 keV (4 channels): 1000 keV at channel 2000.
+  std::string mca = "<<PMCA SPECTRUM>>\nTAG - test\n<<DATA>>\n";
+  const double fwhm = 2 * std::sqrt(2 * std::log(2.0)) * 4;
+  for (int ch = 1; ch <= 2600; ++ch) {
+    double v = 40;
+    for (const auto& [at, area] : {std::pair{600.0, 20000.0}, {2000.0, 20000.0},
+                                   {2000 + 1.2 * fwhm, 12000.0}})
+      v += area * std::exp(-0.5 * std::pow((ch - at) / 4, 2)) / (2.5066282746310002 * 4);
+    mca += std::to_string(std::lround(v)) + "\n";
+  }
+  std::ofstream(f / "m.mca") << mca << "<<END>>\n";
+  std::ofstream(f / "m.ana") << "job\nnotes\nthird\nvonal, 2, 0, 4000, 300, 0.05, 0.8, 1000, 0.01, 0.5\n"
+                                "kalabc, 0.5, 0, 0\nszelesseg, 0, 2\nter, m.mca, 0, 1000, 500\n";
+  const std::string job = "\"" + (f / "m.ana").string() + "\"";
+  const fs::path report = f / "report.html";
+  const CliRun r = run(job + " --quiet --report \"" + report.string() + "\"");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string html = slurp(report), fitres = slurp(f / "fitres.txt");
+  const std::size_t at = html.find("multiplet area (2 peaks, ");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_NE(html.find("s1.l2.multipletPeaks = 2\n"), std::string::npos);
+  EXPECT_EQ(html.find("s1.l1.multipletPeaks"), std::string::npos);
+  // The component's area (near 20000) is the line's net area in the report;
+  // "fitres.txt" keeps the one-peak fit, which took part of the neighbour.
+  const std::size_t key = html.find("s1.l2.netArea = ");
+  ASSERT_NE(key, std::string::npos);
+  const double area = std::stod(html.substr(key + 16));
+  const std::size_t single = html.find("s1.l2.singleNetArea = ");
+  ASSERT_NE(single, std::string::npos);
+  const double oneArea = std::stod(html.substr(single + 22));
+  EXPECT_NEAR(area, 20000, 400);
+  EXPECT_GT(oneArea, 25000);
+  EXPECT_NE(fitres.find("  " + std::to_string(std::lround(oneArea)) + "  "), std::string::npos)
+      << fitres;
+
+  const CliRun check = run(job + " --quiet --check \"" + report.string() + "\"");
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
+  EXPECT_EQ(check.out.rfind("reproduced: all ", 0), 0u) << check.out;
+  EXPECT_EQ(slurp(f / "fitres.txt"), fitres);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/analysis/job.h"
+#include "core/analysis/job_results.h"
 #include "core/fit/drivers.h"
 #include "core/report/report.h"
 #include "core/session/session.h"
@@ -603,6 +604,132 @@ TEST_F(ReportTest, HeaderGivesKAsComputedAndTheCalibrationItsSigns) {
   EXPECT_NE(computed.find("β = 0.05 (k = 1.645)"), std::string::npos);
   EXPECT_NE(computed.find("E = 0.25 + 0.5·ch − 2.04e-08·ch² keV"), std::string::npos);
   EXPECT_EQ(computed.find("+ -"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace spk
+
+namespace spk {
+namespace {
+
+// ---- a line with a neighbour: the multiplet's area
+
+TEST_F(ReportTest, ALineWithANeighbourTakesItsMultipletComponentsArea) {
+  // The 1000 keV line (channel 2000, sigma 4 channels as the width function
+  // gives, FWHM 9.4) has a neighbour 1.2 FWHM above it. The one-peak fit of
+  // the line's window takes part of the neighbour; the peak search fits both.
+  const double trueArea = 20000, fwhm = 2 * std::sqrt(2 * std::log(2.0)) * 4;
+  const std::string nuclide = "nuklid, Th-232, 1, 3\n";
+  write("m.mca", mcaText(2600, 40, {{600, 4, 20000}, {2000, 4, trueArea},
+                                    {2000 + 1.2 * fwhm, 4, 12000}}));
+  const std::string job = kLines3 + "kalabc, 0.5, 0, 0\n" + nuclide + "ter, m.mca, 0, 1000, 500\n";
+  // The header row counts the previous job's lines: both runs compared
+  // follow a three-line job.
+  ASSERT_TRUE(run(job).ok());
+  const JobResult r = run(job);
+  ASSERT_TRUE(r.ok()) << r.error;
+  const std::string fitres = slurp(dir / "fitres.txt"), fresExc = slurp(dir / "fres_exc.txt");
+  const JobReport rep = buildReport(r);
+  const JobSpectrumResult& js = r.spectra[0];
+  const ReportSpectrum& rs = rep.spectra[0];
+
+  // The job found the multiplet at line 3 and nowhere else.
+  EXPECT_FALSE(js.lines[0].multiplet.has_value());
+  EXPECT_FALSE(js.lines[1].multiplet.has_value());
+  ASSERT_TRUE(js.lines[2].multiplet.has_value());
+  const JobMultiplet& m = *js.lines[2].multiplet;
+  EXPECT_EQ(m.peaks, 2);
+  EXPECT_LT(m.lo, 2000);
+  EXPECT_GT(m.hi, 2000 + 1.2 * fwhm);
+
+  const ReportLine& l = rs.lines[2];
+  const JobLineResult& jl = js.lines[2];
+  ASSERT_TRUE(l.multiplet);
+  ASSERT_TRUE(l.identified);
+  // The component's area is the true one within its uncertainty; the
+  // one-peak fit's is far off it, and the result files keep that one.
+  EXPECT_DOUBLE_EQ(l.netArea, m.area);
+  EXPECT_DOUBLE_EQ(l.netAreaUnc, m.areaUnc);
+  EXPECT_NEAR(l.netArea, trueArea, 2 * l.netAreaUnc);
+  EXPECT_GT(std::fabs(jl.netArea - trueArea), 5 * l.netAreaUnc) << jl.netArea;
+  EXPECT_DOUBLE_EQ(l.singleArea, jl.netArea);
+  EXPECT_NE(fitres.find(fitresResultText(jl, false)), std::string::npos);
+  // Centroid, energy and continuum are the component's.
+  EXPECT_DOUBLE_EQ(l.channel, m.centroid);
+  EXPECT_NEAR(l.fittedEnergy, 1000, 0.1);
+  EXPECT_DOUBLE_EQ(l.continuum, m.continuum);
+  // Activity and limits from the component: y = (N/t) / (eps p m), no background.
+  const double y = l.netArea / 1000 / (jl.efficiency * jl.yield) / 0.5;
+  EXPECT_NEAR(l.activity, y, 1e-9 * y);
+  LineActivityInput in;
+  in.netCounts = m.area;
+  in.continuumCounts = m.continuum;
+  in.liveTime = 1000;
+  in.efficiency = jl.efficiency;
+  in.yield = jl.yield;
+  in.mass = 0.5;
+  const CharacteristicLimits want = lineActivityLimits(in);
+  EXPECT_NEAR(l.limits.decisionThreshold, want.decisionThreshold, 1e-9 * want.decisionThreshold);
+  // The nuclide takes it.
+  ASSERT_TRUE(rs.nuclides[0].valid);
+  EXPECT_NEAR(rs.nuclides[0].activity, l.activity, 1e-9 * l.activity);
+
+  // The page says so in the summary and in the line's block.
+  const std::string html = reportHtml(rep);
+  const std::string said = "multiplet area (2 peaks, " + std::to_string(m.lo) + "–" +
+                           std::to_string(m.hi) + " ch)";
+  EXPECT_EQ(count(tableOf(html, "summary"), said), 1u) << tableOf(html, "summary");
+  EXPECT_EQ(count(html, said), 2u);
+  EXPECT_NE(html.find("One-peak fit"), std::string::npos);
+  EXPECT_NE(html.find("s1.l3.multipletPeaks = 2"), std::string::npos);
+
+  // The isolated lines are as they were: the report of the same job with the
+  // multiplet taken away differs only in line 3 and its nuclide.
+  JobResult single = r;
+  single.spectra[0].lines[2].multiplet.reset();
+  const JobReport before = buildReport(single);
+  for (std::size_t i : {0u, 1u}) {
+    const ReportLine &a = rs.lines[i], &b = before.spectra[0].lines[i];
+    EXPECT_FALSE(a.multiplet);
+    EXPECT_EQ(a.netArea, b.netArea);
+    EXPECT_EQ(a.netAreaUnc, b.netAreaUnc);
+    EXPECT_EQ(a.continuum, b.continuum);
+    EXPECT_EQ(a.activity, b.activity);
+    EXPECT_EQ(a.activityUnc, b.activityUnc);
+    EXPECT_EQ(a.limits.decisionThreshold, b.limits.decisionThreshold);
+  }
+  EXPECT_DOUBLE_EQ(before.spectra[0].lines[2].netArea, jl.netArea);
+  EXPECT_EQ(reportHtml(before).find("multiplet"), std::string::npos);
+
+  // Every line alone in its window: no multiplet anywhere, and the result
+  // files of the job with the neighbour are what the same job writes now.
+  const JobResult plain = run(kJob);
+  ASSERT_TRUE(plain.ok());
+  for (const JobSpectrumResult& sp : plain.spectra)
+    for (const JobLineResult& pl : sp.lines) EXPECT_FALSE(pl.multiplet.has_value()) << pl.line;
+  EXPECT_EQ(reportHtml(buildReport(plain)).find("multiplet"), std::string::npos);
+  ASSERT_TRUE(run(job).ok());
+  EXPECT_EQ(slurp(dir / "fitres.txt"), fitres);
+  EXPECT_EQ(slurp(dir / "fres_exc.txt"), fresExc);
+}
+
+TEST_F(ReportTest, AMultipletWhoseNearestPeakIsNotTheLineLeavesTheOnePeakFit) {
+  // Two peaks 14 and 25 channels (1.5 and 2.7 FWHM) above the 661.7 keV line
+  // and none at it: the search's nearest component is not the line, so the line is judged on its
+  // one-peak fit (not identified) and says nothing of a multiplet.
+  write("n.mca", mcaText(2600, 40, {{600, 4, 20000}, {1323.4 + 14, 4, 20000},
+                                    {1323.4 + 25, 4, 20000}, {2000, 4, 3000}}));
+  const JobResult r = run(kLines3 + "kalabc, 0.5, 0, 0\nter, n.mca, 0, 1000, 500\n");
+  ASSERT_TRUE(r.ok()) << r.error;
+  const JobLineResult& jl = r.spectra[0].lines[1];
+  ASSERT_TRUE(jl.multiplet.has_value());
+  EXPECT_GT(jl.multiplet->centroid, 1330);
+  const JobReport rep = buildReport(r);
+  const ReportLine& l = rep.spectra[0].lines[1];
+  EXPECT_FALSE(l.multiplet);
+  EXPECT_FALSE(l.identified);
+  EXPECT_DOUBLE_EQ(l.netArea, jl.netArea);
+  EXPECT_EQ(reportHtml(rep).find("multiplet area"), std::string::npos);
 }
 
 }  // namespace
