@@ -2,7 +2,7 @@
 // gain factor beside it, driven offscreen: the labels at start, the file's
 // calibration and the mark when another spectrum is shown, "Erősítés…" in the
 // "Ecal" menu through the input box, and the captions in other languages.
-// With SPEKTRUM_SCREENSHOTS naming a folder, the window is also saved there
+// With SPEKTRUM_SHOTS naming a folder, the window is also saved there
 // as PNG in Hungarian, English and Arabic, to be looked at.
 #include <QAction>
 #include <QApplication>
@@ -57,19 +57,19 @@ struct Program {
     QTest::keyClick(find<QLineEdit>("Text2"), Qt::Key_Return);
   }
   void shot(const char* name) {
-    const QByteArray folder = qgetenv("SPEKTRUM_SCREENSHOTS");
+    const QByteArray folder = qgetenv("SPEKTRUM_SHOTS");
     if (folder.isEmpty()) return;
     QTest::qWait(50);  // the layout takes the new texts' widths
     w->grab().save(QString::fromLocal8Bit(folder) + "/" + name + ".png");
   }
   // The two menus with the new entries, opened.
   void menuShots(const char* suffix) {
-    if (qgetenv("SPEKTRUM_SCREENSHOTS").isEmpty()) return;
+    if (qgetenv("SPEKTRUM_SHOTS").isEmpty()) return;
     for (const char* name : {"nezet", "enerfit"}) {
       auto* m = find<QMenu>(name);
       m->popup(w->mapToGlobal(QPoint(40, 30)));
       QTest::qWait(50);
-      m->grab().save(QString::fromLocal8Bit(qgetenv("SPEKTRUM_SCREENSHOTS")) + "/menu_" + name +
+      m->grab().save(QString::fromLocal8Bit(qgetenv("SPEKTRUM_SHOTS")) + "/menu_" + name +
                      "_" + suffix + ".png");
       m->hide();
     }

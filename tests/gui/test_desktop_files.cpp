@@ -1,7 +1,7 @@
 // The main window the desktop way, driven offscreen: files dropped on it
 // (a spectrum read, a job run), the recent files of "Adatok", the keys of the
 // frequent buttons, and the status bar after a job, a calibration and a save.
-// With SPEKTRUM_SCREENSHOTS naming a folder, the window is saved there too.
+// With SPEKTRUM_SHOTS naming a folder, the window is saved there too.
 #include <QAction>
 #include <QApplication>
 #include <QDropEvent>
@@ -66,7 +66,7 @@ struct Program {
   }
   QString status() const { return w->statusBar()->currentMessage(); }
   void shot(const char* name) {
-    const QByteArray folder = qgetenv("SPEKTRUM_SCREENSHOTS");
+    const QByteArray folder = qgetenv("SPEKTRUM_SHOTS");
     if (folder.isEmpty()) return;
     QTest::qWait(50);
     w->grab().save(QString::fromLocal8Bit(folder) + "/" + name + ".png");
