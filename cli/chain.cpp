@@ -29,7 +29,8 @@ bool parseNumbers(const std::string& text, std::size_t count, std::vector<double
   while (true) {
     const std::size_t comma = text.find(',', start);
     double v = 0;
-    if (!parseNumber(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start), v))
+    if (!parseNumber(
+            text.substr(start, comma == std::string::npos ? std::string::npos : comma - start), v))
       return false;
     out.push_back(v);
     if (comma == std::string::npos) break;
@@ -47,8 +48,9 @@ std::string jsonNumber(double v) {
 
 std::string jsonNumber(const std::optional<double>& v) { return v ? jsonNumber(*v) : "null"; }
 
-bool loadSpectrum(const std::string& file, const Given& typeOption, const std::optional<std::vector<double>>& calib,
-                  const std::string& what, LoadedSpectrum& out) {
+bool loadSpectrum(const std::string& file, const Given& typeOption,
+                  const std::optional<std::vector<double>>& calib, const std::string& what,
+                  LoadedSpectrum& out) {
   std::string type;
   spectrumType(typeOption, file, type);
   CliUi ui;
@@ -67,14 +69,15 @@ bool loadSpectrum(const std::string& file, const Given& typeOption, const std::o
   const ChosenCalibration chosen = chooseCalibration(given, s.fileInfo, channels);
   const Calibration& c = chosen.cal;
   switch (chosen.fault) {
-    case CalibrationFault::None: break;
+    case CalibrationFault::None:
+      break;
     case CalibrationFault::NotInFile:
       say(what + ": a fájlban nincs energiakalibráció; add meg: --calib AA,BB,CC");
       return false;
     case CalibrationFault::Unusable:
       say(what + ": " + (calib ? std::string("a --calib") : std::string("a fájl")) +
-          " energiakalibrációja nem használható (E = " + generalFormat(c.bb) + " + " + generalFormat(c.aa) + "·c + " +
-          generalFormat(c.cc) + "·c²); add meg: --calib AA,BB,CC");
+          " energiakalibrációja nem használható (E = " + generalFormat(c.bb) + " + " +
+          generalFormat(c.aa) + "·c + " + generalFormat(c.cc) + "·c²); add meg: --calib AA,BB,CC");
       return false;
   }
   out.spectrum.cal = c;
@@ -82,15 +85,19 @@ bool loadSpectrum(const std::string& file, const Given& typeOption, const std::o
   return true;
 }
 
-std::string geometryOptions(const Given& container, const Given& density, const Given& composition, Geometry& g) {
+std::string geometryOptions(const Given& container, const Given& density, const Given& composition,
+                            Geometry& g) {
   const int given = (container ? 1 : 0) + (density ? 1 : 0) + (composition ? 1 : 0);
   if (given == 0) return {};
   if (given != 3) return "--container, --density and --composition go together";
-  if (std::string why = parseContainer(container.text, g); !why.empty()) return "--container: " + why;
+  if (std::string why = parseContainer(container.text, g); !why.empty())
+    return "--container: " + why;
   double d = 0;
-  if (!parseNumber(density.text, d) || !(d > 0)) return "--density must be a positive number (g/cm3)";
+  if (!parseNumber(density.text, d) || !(d > 0))
+    return "--density must be a positive number (g/cm3)";
   g.density = d;
-  if (std::string why = parseComposition(composition.text, g); !why.empty()) return "--composition: " + why;
+  if (std::string why = parseComposition(composition.text, g); !why.empty())
+    return "--composition: " + why;
   return {};
 }
 
@@ -106,7 +113,8 @@ bool estimateWidthOf(LoadedSpectrum& s, const std::vector<double>& energies) {
   return true;
 }
 
-bool checkOrRecalibrate(LoadedSpectrum& s, const std::vector<double>& energies, bool refit, const std::string& what) {
+bool checkOrRecalibrate(LoadedSpectrum& s, const std::vector<double>& energies, bool refit,
+                        const std::string& what) {
   const CalibrationStep step =
       spk::checkOrRecalibrate(s, energies, refit, what, "használd: --recalibrate vagy --calib");
   for (const std::string& m : step.said) say(m);
@@ -126,8 +134,29 @@ std::string timeOptions(const Given& zone, const Given& start, const Given& live
   }
   if (live) {
     double v = 0;
-    if (!parseNumber(live.text, v) || !(v > 0)) return "--live must be a positive number of seconds";
+    if (!parseNumber(live.text, v) || !(v > 0))
+      return "--live must be a positive number of seconds";
     t.live = v;
+  }
+  return {};
+}
+
+std::string calibrationOptions(const Given& calib, const Given& backgroundCalib,
+                               bool haveBackground, const Given& width, CalibrationOptions& out) {
+  std::vector<double> v;
+  if (calib) {
+    if (!parseNumbers(calib.text, 3, v)) return "--calib needs three numbers AA,BB,CC";
+    out.calib = v;
+  }
+  if (backgroundCalib) {
+    if (!haveBackground) return "--background-calib needs --background";
+    if (!parseNumbers(backgroundCalib.text, 3, v))
+      return "--background-calib needs three numbers AA,BB,CC";
+    out.backgroundCalib = v;
+  }
+  if (width) {
+    if (!parseNumbers(width.text, 2, v)) return "--width needs two numbers SLOPE,CONST";
+    out.width = v;
   }
   return {};
 }

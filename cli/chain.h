@@ -20,23 +20,35 @@ namespace spk::cli {
 bool parseNumbers(const std::string& text, std::size_t count, std::vector<double>& out);
 bool parseNumber(const std::string& text, double& out);
 
+// --calib, --background-calib and --width: the numbers given, each checked.
+struct CalibrationOptions {
+  std::optional<std::vector<double>> calib, backgroundCalib, width;
+};
+// Empty when sound; else the usage fault. --background-calib needs a
+// background (`haveBackground`).
+std::string calibrationOptions(const Given& calib, const Given& backgroundCalib,
+                               bool haveBackground, const Given& width, CalibrationOptions& out);
+
 // A spectrum as the chain reads it (core/activity/efficiency_evaluation.h).
 using LoadedSpectrum = ChainSpectrum;
 
 // Reads FILE and takes its calibration from `calib` (AA,BB,CC already
 // checked) when given, else from the file when usable. False with the
 // message said (`what` names the spectrum in it).
-bool loadSpectrum(const std::string& file, const Given& type, const std::optional<std::vector<double>>& calib,
-                  const std::string& what, LoadedSpectrum& out);
+bool loadSpectrum(const std::string& file, const Given& type,
+                  const std::optional<std::vector<double>>& calib, const std::string& what,
+                  LoadedSpectrum& out);
 
 // --container, --density and --composition together, or none. Empty when
 // sound; else the usage fault.
-std::string geometryOptions(const Given& container, const Given& density, const Given& composition, Geometry& g);
+std::string geometryOptions(const Given& container, const Given& density, const Given& composition,
+                            Geometry& g);
 
 // The energy calibration checked against the strong lines, refitted with
 // --recalibrate: false, with the message said, when the refit fails.
 // energies: the lines to check with.
-bool checkOrRecalibrate(LoadedSpectrum& s, const std::vector<double>& energies, bool refit, const std::string& what);
+bool checkOrRecalibrate(LoadedSpectrum& s, const std::vector<double>& energies, bool refit,
+                        const std::string& what);
 
 // The width function: estimated from the lines when not given; false with
 // the message when it cannot be.

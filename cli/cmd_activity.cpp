@@ -8,9 +8,9 @@
 
 #include "cli/chain.h"
 #include "cli/history_option.h"
-#include "core/history/history_from.h"
 #include "core/activity/activity.h"
 #include "core/activity/nuclide_lines.h"
+#include "core/history/history_from.h"
 #include "core/report/report.h"
 #include "core/text/format.h"
 #include "spektrum_version.h"
@@ -19,7 +19,8 @@ namespace spk::cli {
 namespace {
 
 constexpr const char* kActivityUsage =
-    "usage: spektrum-cli activity FILE --efficiency EFF.json [--background BG] [--nuclides A,B,...]\n"
+    "usage: spektrum-cli activity FILE --efficiency EFF.json [--background BG] [--nuclides "
+    "A,B,...]\n"
     "         [--reference-time T] [--mass KG] [--measured-zone Z] [--start T] [--live S]\n"
     "         [--alpha A --beta B] [--container C --density D --composition C] [--type T]\n"
     "         [--calib AA,BB,CC] [--background-calib AA,BB,CC] [--width SLOPE,CONST]\n"
@@ -45,8 +46,8 @@ int usageError(const std::string& why) { return cli::usageError("activity", kAct
 
 struct ActivityArgs {
   std::string file;
-  Given efficiency, background, nuclides, reference, mass, zone, start, live, alpha, beta, container, density,
-      composition, type, calib, backgroundCalib, width;
+  Given efficiency, background, nuclides, reference, mass, zone, start, live, alpha, beta,
+      container, density, composition, type, calib, backgroundCalib, width;
   bool recalibrate = false;
   Given detector;
   HistoryArgs history;
@@ -66,11 +67,14 @@ std::vector<std::string> splitNames(const std::string& text) {
 std::string lineJson(const ActivityLine& l) {
   std::string o = "{\"energy\": " + jsonNumber(l.energyKeV);
   o += ", \"area\": " + jsonNumber(l.area) + ", \"areaUnc\": " + jsonNumber(l.areaUnc);
-  o += ", \"efficiency\": " + jsonNumber(l.efficiency) + ", \"efficiencyUnc\": " + jsonNumber(l.efficiencyUnc);
+  o += ", \"efficiency\": " + jsonNumber(l.efficiency) +
+       ", \"efficiencyUnc\": " + jsonNumber(l.efficiencyUnc);
   o += ", \"selfAttenuation\": " + jsonNumber(l.selfAttenuation);
-  o += ", \"coincidence\": " + jsonNumber(l.coincidence) + ", \"coincidenceUnc\": " + jsonNumber(l.coincidenceUnc);
+  o += ", \"coincidence\": " + jsonNumber(l.coincidence) +
+       ", \"coincidenceUnc\": " + jsonNumber(l.coincidenceUnc);
   o += ", \"yield\": " + jsonNumber(l.yield);
-  o += ", \"activity\": " + jsonNumber(l.activity) + ", \"activityUnc\": " + jsonNumber(l.activityUnc);
+  o += ", \"activity\": " + jsonNumber(l.activity) +
+       ", \"activityUnc\": " + jsonNumber(l.activityUnc);
   o += std::string(", \"used\": ") + (l.used ? "true" : "false");
   o += ", \"reason\": " + jsonString(l.reason) + "}";
   return o;
@@ -81,7 +85,8 @@ std::string nuclideJson(const NuclideActivity& n) {
   std::string o = "{\"nuclide\": " + jsonString(n.nuclide);
   o += ", \"activity\": " + value(n.activity) + ", \"activityUnc\": " + value(n.activityUnc);
   o += ", \"decisionThreshold\": " + value(n.decisionThreshold);
-  o += ", \"detectionLimit\": " + (n.evaluated ? jsonNumber(n.detectionLimit) : std::string("null"));
+  o +=
+      ", \"detectionLimit\": " + (n.evaluated ? jsonNumber(n.detectionLimit) : std::string("null"));
   o += std::string(", \"detected\": ") + (n.evaluated ? (n.detected ? "true" : "false") : "null");
   o += ", \"consistency\": " + jsonNumber(n.consistency);
   o += ", \"reason\": " + jsonString(n.why);
@@ -92,39 +97,37 @@ std::string nuclideJson(const NuclideActivity& n) {
 
 int runActivity(const ActivityArgs& a) {
   if (a.file.empty()) return usageError("no spectrum file given");
-  if (!a.efficiency || a.efficiency.text.empty()) return usageError("--efficiency EFF.json is required");
-  if (const std::string fault = historyOptionFault(a.history); !fault.empty()) return usageError(fault);
+  if (!a.efficiency || a.efficiency.text.empty())
+    return usageError("--efficiency EFF.json is required");
+  if (const std::string fault = historyOptionFault(a.history); !fault.empty())
+    return usageError(fault);
   if (a.detector && a.detector.text.empty()) return usageError("--detector needs a name");
   if (const std::string fault = detectorNameFault(a.detector.text); !fault.empty())
     return usageError("--detector: " + fault);
-  std::optional<std::vector<double>> calib, bgCalib, width;
-  std::vector<double> v;
-  if (a.calib) {
-    if (!parseNumbers(a.calib.text, 3, v)) return usageError("--calib needs three numbers AA,BB,CC");
-    calib = v;
-  }
-  if (a.backgroundCalib) {
-    if (!a.background) return usageError("--background-calib needs --background");
-    if (!parseNumbers(a.backgroundCalib.text, 3, v)) return usageError("--background-calib needs three numbers AA,BB,CC");
-    bgCalib = v;
-  }
-  if (a.width) {
-    if (!parseNumbers(a.width.text, 2, v)) return usageError("--width needs two numbers SLOPE,CONST");
-    width = v;
-  }
+  CalibrationOptions given;
+  if (const std::string fault =
+          calibrationOptions(a.calib, a.backgroundCalib, bool(a.background), a.width, given);
+      !fault.empty())
+    return usageError(fault);
+  const std::optional<std::vector<double>>&calib = given.calib, &bgCalib = given.backgroundCalib,
+        &width = given.width;
   Geometry geometry;
-  if (std::string why = geometryOptions(a.container, a.density, a.composition, geometry); !why.empty())
+  if (std::string why = geometryOptions(a.container, a.density, a.composition, geometry);
+      !why.empty())
     return usageError(why);
   TimeOptions topt;
-  if (std::string why = timeOptions(a.zone, a.start, a.live, topt); !why.empty()) return usageError(why);
+  if (std::string why = timeOptions(a.zone, a.start, a.live, topt); !why.empty())
+    return usageError(why);
   std::optional<double> mass;
   if (a.mass) {
     double m = 0;
-    if (!parseNumber(a.mass.text, m) || !(m > 0)) return usageError("--mass must be a positive number (kg)");
+    if (!parseNumber(a.mass.text, m) || !(m > 0))
+      return usageError("--mass must be a positive number (kg)");
     mass = m;
   }
   double kAlpha = kDefaultK, kBeta = kDefaultK;
-  for (const auto& [opt, k, name] : {std::tuple{&a.alpha, &kAlpha, "--alpha"}, std::tuple{&a.beta, &kBeta, "--beta"}}) {
+  for (const auto& [opt, k, name] :
+       {std::tuple{&a.alpha, &kAlpha, "--alpha"}, std::tuple{&a.beta, &kBeta, "--beta"}}) {
     if (!*opt) continue;
     double p = 0;
     if (!parseNumber(opt->text, p) || !(p > 0 && p <= 0.5))
@@ -157,7 +160,8 @@ int runActivity(const ActivityArgs& a) {
     }
     matrix = std::move(mc.correction);
   } else if (!eff.file.geometry.container.empty()) {
-    say("a minta geometriája nincs megadva: a hatásfokfájl mátrixát feltételezem, önabszorpciós korrekció nélkül");
+    say("a minta geometriája nincs megadva: a hatásfokfájl mátrixát feltételezem, önabszorpciós "
+        "korrekció nélkül");
   }
   LoadedSpectrum smp;
   if (!loadSpectrum(a.file, a.type, calib, "spektrum", smp)) return kExitNotRead;
@@ -169,7 +173,8 @@ int runActivity(const ActivityArgs& a) {
   std::optional<Moment> reference;
   if (a.reference) {
     reference = resolveTime(a.reference.text, topt.measuredZone);
-    if (!reference) return usageError("--reference-time must be a time YYYY-MM-DDTHH:MM:SS[+HH:MM]");
+    if (!reference)
+      return usageError("--reference-time must be a time YYYY-MM-DDTHH:MM:SS[+HH:MM]");
   }
   smp.spectrum.liveTime = times.times.liveTime;
   const std::vector<double> strong = strongLineEnergies(lib, 10);
@@ -205,7 +210,8 @@ int runActivity(const ActivityArgs& a) {
   in.matrix = std::move(matrix);
   LoadedSpectrum bg;
   if (a.background) {
-    if (!loadSpectrum(a.background.text, a.type, bgCalib, "háttérspektrum", bg)) return kExitNotRead;
+    if (!loadSpectrum(a.background.text, a.type, bgCalib, "háttérspektrum", bg))
+      return kExitNotRead;
     if (!bg.info.liveTime || !(*bg.info.liveTime > 0)) {
       say(bg.name + ": a háttérspektrumban nincs élő idő");
       return kExitNotRead;
@@ -224,16 +230,23 @@ int runActivity(const ActivityArgs& a) {
   }
   std::string o = "{\"unit\": ";
   o += mass ? "\"Bq/kg\"" : "\"Bq\"";
-  o += ", \"referenceTime\": " + jsonString(isoText(run.reference.utc, run.reference.offsetMinutes));
-  o += ", \"startTime\": " + jsonString(isoText(times.times.start.utc, times.times.start.offsetMinutes));
+  o +=
+      ", \"referenceTime\": " + jsonString(isoText(run.reference.utc, run.reference.offsetMinutes));
+  o += ", \"startTime\": " +
+       jsonString(isoText(times.times.start.utc, times.times.start.offsetMinutes));
   o += ", \"zone\": " + jsonString(zoneNote(times.times.start));
-  o += ", \"efficiencyFile\": " + jsonString(std::filesystem::path(a.efficiency.text).filename().string());
-  o += ", \"calibration\": {\"aa\": " + jsonNumber(smp.spectrum.cal.aa) + ", \"bb\": " + jsonNumber(smp.spectrum.cal.bb) +
-       ", \"cc\": " + jsonNumber(smp.spectrum.cal.cc) + ", \"source\": " + jsonString(smp.calibrationSource) + "}";
+  o += ", \"efficiencyFile\": " +
+       jsonString(std::filesystem::path(a.efficiency.text).filename().string());
+  o += ", \"calibration\": {\"aa\": " + jsonNumber(smp.spectrum.cal.aa) +
+       ", \"bb\": " + jsonNumber(smp.spectrum.cal.bb) +
+       ", \"cc\": " + jsonNumber(smp.spectrum.cal.cc) +
+       ", \"source\": " + jsonString(smp.calibrationSource) + "}";
   o += ", \"width\": {\"slope\": " + jsonNumber(smp.spectrum.cal.widthSlope) +
-       ", \"const\": " + jsonNumber(smp.spectrum.cal.widthConst) + ", \"source\": " + jsonString(smp.widthSource) + "}";
+       ", \"const\": " + jsonNumber(smp.spectrum.cal.widthConst) +
+       ", \"source\": " + jsonString(smp.widthSource) + "}";
   o += ", \"nuclides\": [";
-  for (std::size_t i = 0; i < run.nuclides.size(); ++i) o += (i ? ",\n  " : "\n  ") + nuclideJson(run.nuclides[i]);
+  for (std::size_t i = 0; i < run.nuclides.size(); ++i)
+    o += (i ? ",\n  " : "\n  ") + nuclideJson(run.nuclides[i]);
   o += "]}\n";
   std::fputs(o.c_str(), stdout);
   std::fflush(stdout);

@@ -8,10 +8,10 @@
 
 #include "cli/chain.h"
 #include "cli/history_option.h"
-#include "core/history/history_from.h"
 #include "core/activity/efficiency_run.h"
 #include "core/activity/matrix_correction.h"
 #include "core/activity/nuclide_lines.h"
+#include "core/history/history_from.h"
 #include "core/nuclide/certificate.h"
 #include "core/session/sha256.h"
 #include "spektrum_version.h"
@@ -50,12 +50,14 @@ constexpr const char* kEfficiencyUsage =
     "  the exit status alone.\n"
     "  Exit status: 0 done, 1 usage, 2 no curve made (the reason on stderr).\n";
 
-int usageError(const std::string& why) { return cli::usageError("efficiency", kEfficiencyUsage, why); }
+int usageError(const std::string& why) {
+  return cli::usageError("efficiency", kEfficiencyUsage, why);
+}
 
 struct EfficiencyArgs {
   std::string file;
-  Given certificate, background, type, calib, backgroundCalib, width, zone, start, live, degree, container,
-      density, composition, peakToTotal, out;
+  Given certificate, background, type, calib, backgroundCalib, width, zone, start, live, degree,
+      container, density, composition, peakToTotal, out;
   bool recalibrate = false;
   Given detector;
   HistoryArgs history;
@@ -63,45 +65,42 @@ struct EfficiencyArgs {
 
 int runEfficiency(const EfficiencyArgs& a) {
   if (a.file.empty()) return usageError("no spectrum file given");
-  if (!a.certificate || a.certificate.text.empty()) return usageError("--certificate CERT is required");
-  if (const std::string fault = historyOptionFault(a.history); !fault.empty()) return usageError(fault);
+  if (!a.certificate || a.certificate.text.empty())
+    return usageError("--certificate CERT is required");
+  if (const std::string fault = historyOptionFault(a.history); !fault.empty())
+    return usageError(fault);
   if (a.detector && a.detector.text.empty()) return usageError("--detector needs a name");
   if (const std::string fault = detectorNameFault(a.detector.text); !fault.empty())
     return usageError("--detector: " + fault);
-  std::optional<std::vector<double>> calib, bgCalib;
-  std::vector<double> v;
-  if (a.calib) {
-    if (!parseNumbers(a.calib.text, 3, v)) return usageError("--calib needs three numbers AA,BB,CC");
-    calib = v;
-  }
-  if (a.backgroundCalib) {
-    if (!a.background) return usageError("--background-calib needs --background");
-    if (!parseNumbers(a.backgroundCalib.text, 3, v)) return usageError("--background-calib needs three numbers AA,BB,CC");
-    bgCalib = v;
-  }
-  std::optional<std::vector<double>> width;
-  if (a.width) {
-    if (!parseNumbers(a.width.text, 2, v)) return usageError("--width needs two numbers SLOPE,CONST");
-    width = v;
-  }
+  CalibrationOptions given;
+  if (const std::string fault =
+          calibrationOptions(a.calib, a.backgroundCalib, bool(a.background), a.width, given);
+      !fault.empty())
+    return usageError(fault);
+  const std::optional<std::vector<double>>&calib = given.calib, &bgCalib = given.backgroundCalib,
+        &width = given.width;
   std::optional<int> degree;
   if (a.degree) {
     int d = -1;
     const char* end = a.degree.text.data() + a.degree.text.size();
     const auto r = std::from_chars(a.degree.text.data(), end, d);
-    if (r.ec != std::errc{} || r.ptr != end || d < 0 || d > 5) return usageError("--degree must be a whole number 0..5");
+    if (r.ec != std::errc{} || r.ptr != end || d < 0 || d > 5)
+      return usageError("--degree must be a whole number 0..5");
     degree = d;
   }
   Geometry geometry;
-  if (std::string why = geometryOptions(a.container, a.density, a.composition, geometry); !why.empty())
+  if (std::string why = geometryOptions(a.container, a.density, a.composition, geometry);
+      !why.empty())
     return usageError(why);
   TimeOptions topt;
-  if (std::string why = timeOptions(a.zone, a.start, a.live, topt); !why.empty()) return usageError(why);
+  if (std::string why = timeOptions(a.zone, a.start, a.live, topt); !why.empty())
+    return usageError(why);
   if (a.out && a.out.text.empty()) return usageError("--out needs a file name");
   std::string type;
   if (!spectrumType(a.type, a.file, type)) return usageError("--type must be mca, spm or xds");
 
-  if (a.peakToTotal && a.peakToTotal.text.empty()) return usageError("--peak-to-total needs a file name");
+  if (a.peakToTotal && a.peakToTotal.text.empty())
+    return usageError("--peak-to-total needs a file name");
   const NuclideLibrary& lib = builtinNuclideLibrary();
   std::optional<PeakToTotalCurve> peakToTotal;
   if (a.peakToTotal) {
@@ -132,7 +131,8 @@ int runEfficiency(const EfficiencyArgs& a) {
   src.spectrum.liveTime = times.times.liveTime;
   const std::vector<double> strong = certificateEnergies(cert.certificate, lib, 5);
   if (!checkOrRecalibrate(src, strong, a.recalibrate, src.name)) return kExitNotRead;
-  if (!width && !estimateWidthOf(src, certificateEnergies(cert.certificate, lib, 0))) return kExitNotRead;
+  if (!width && !estimateWidthOf(src, certificateEnergies(cert.certificate, lib, 0)))
+    return kExitNotRead;
 
   EfficiencyRunInput in;
   in.library = &lib;
@@ -143,7 +143,8 @@ int runEfficiency(const EfficiencyArgs& a) {
   in.peakToTotal = peakToTotal;
   LoadedSpectrum bg;
   if (a.background) {
-    if (!loadSpectrum(a.background.text, a.type, bgCalib, "háttérspektrum", bg)) return kExitNotRead;
+    if (!loadSpectrum(a.background.text, a.type, bgCalib, "háttérspektrum", bg))
+      return kExitNotRead;
     if (!bg.info.liveTime || !(*bg.info.liveTime > 0)) {
       say(bg.name + ": a háttérspektrumban nincs élő idő");
       return kExitNotRead;
@@ -152,7 +153,8 @@ int runEfficiency(const EfficiencyArgs& a) {
     bg.spectrum.cal.widthSlope = src.spectrum.cal.widthSlope;
     bg.spectrum.cal.widthConst = src.spectrum.cal.widthConst;
     bg.spectrum.liveTime = *bg.info.liveTime;
-    if (!checkOrRecalibrate(bg, strongLineEnergies(lib, 10), a.recalibrate, bg.name)) return kExitNotRead;
+    if (!checkOrRecalibrate(bg, strongLineEnergies(lib, 10), a.recalibrate, bg.name))
+      return kExitNotRead;
     in.background = bg.spectrum;
   }
   const EfficiencyRun run = runEfficiency(in);
@@ -162,8 +164,8 @@ int runEfficiency(const EfficiencyArgs& a) {
     return kExitNotRead;
   }
 
-  EfficiencyFile f = efficiencyFileOf(run, "spektrum " SPEKTRUM_VERSION, src, a.certificate.text, cert.certificate,
-                                     times.times, a.background ? &bg : nullptr);
+  EfficiencyFile f = efficiencyFileOf(run, "spektrum " SPEKTRUM_VERSION, src, a.certificate.text,
+                                      cert.certificate, times.times, a.background ? &bg : nullptr);
   f.geometry = geometry;
   recordCalibrationMatrix(f);
   const std::string json = efficiencyFileJson(f);
@@ -177,8 +179,9 @@ int runEfficiency(const EfficiencyArgs& a) {
     std::fflush(stdout);
   }
   recordHistory(a.history,
-                historyOfEfficiency(SPEKTRUM_VERSION, src, times.times, a.background ? &bg : nullptr,
-                                    a.detector.text, a.certificate.text, run, a.out ? a.out.text : std::string()),
+                historyOfEfficiency(SPEKTRUM_VERSION, src, times.times,
+                                    a.background ? &bg : nullptr, a.detector.text,
+                                    a.certificate.text, run, a.out ? a.out.text : std::string()),
                 say);
   return kExitOk;
 }
@@ -187,7 +190,8 @@ int runEfficiency(const EfficiencyArgs& a) {
 
 void addEfficiencyCommand(CLI::App& app) {
   auto a = std::make_shared<EfficiencyArgs>();
-  CLI::App* command = addCommand(app, "efficiency", kEfficiencyUsage, [a] { return runEfficiency(*a); });
+  CLI::App* command =
+      addCommand(app, "efficiency", kEfficiencyUsage, [a] { return runEfficiency(*a); });
   addFile(command, a->file);
   addValue(command, "--certificate", a->certificate);
   addValue(command, "--background", a->background);

@@ -31,7 +31,9 @@ constexpr const char* kPeakToTotalUsage =
     "  to PT.json, else stdout.\n"
     "  Exit status: 0 done, 1 usage, 2 no curve made (the reason on stderr).\n";
 
-int usageError(const std::string& why) { return cli::usageError("peak-to-total", kPeakToTotalUsage, why); }
+int usageError(const std::string& why) {
+  return cli::usageError("peak-to-total", kPeakToTotalUsage, why);
+}
 
 struct PeakToTotalArgs {
   std::vector<std::string> sources;
@@ -50,32 +52,26 @@ int runPeakToTotal(const PeakToTotalArgs& a) {
     if (!n) return usageError("no such nuclide in the library: " + s.substr(colon + 1));
     sources.emplace_back(s.substr(0, colon), n);
   }
-  std::optional<std::vector<double>> calib, bgCalib, width;
-  std::vector<double> v;
-  if (a.calib) {
-    if (!parseNumbers(a.calib.text, 3, v)) return usageError("--calib needs three numbers AA,BB,CC");
-    calib = v;
-  }
-  if (a.backgroundCalib) {
-    if (!a.background) return usageError("--background-calib needs --background");
-    if (!parseNumbers(a.backgroundCalib.text, 3, v)) return usageError("--background-calib needs three numbers AA,BB,CC");
-    bgCalib = v;
-  }
-  if (a.width) {
-    if (!parseNumbers(a.width.text, 2, v)) return usageError("--width needs two numbers SLOPE,CONST");
-    width = v;
-  }
+  CalibrationOptions given;
+  if (const std::string fault =
+          calibrationOptions(a.calib, a.backgroundCalib, bool(a.background), a.width, given);
+      !fault.empty())
+    return usageError(fault);
+  const std::optional<std::vector<double>>&calib = given.calib, &bgCalib = given.backgroundCalib,
+        &width = given.width;
   double threshold = kDefaultPeakToTotalThresholdKeV;
   if (a.threshold && (!parseNumber(a.threshold.text, threshold) || !(threshold >= 0)))
     return usageError("--threshold must be a number of keV, 0 or more");
   if (a.out && a.out.text.empty()) return usageError("--out needs a file name");
   std::string type;
-  if (!spectrumType(a.type, sources.front().first, type)) return usageError("--type must be mca, spm or xds");
+  if (!spectrumType(a.type, sources.front().first, type))
+    return usageError("--type must be mca, spm or xds");
 
   std::optional<MeasuredSpectrum> background;
   if (a.background) {
     LoadedSpectrum bg;
-    if (!loadSpectrum(a.background.text, a.type, bgCalib, "háttérspektrum", bg)) return kExitNotRead;
+    if (!loadSpectrum(a.background.text, a.type, bgCalib, "háttérspektrum", bg))
+      return kExitNotRead;
     if (!bg.info.liveTime || !(*bg.info.liveTime > 0)) {
       say(bg.name + ": a háttérspektrumban nincs élő idő");
       return kExitNotRead;

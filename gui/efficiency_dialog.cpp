@@ -22,6 +22,7 @@
 #include "core/i18n/efficiency_captions.h"
 #include "core/session/session.h"
 #include "gui/event_flush.h"
+#include "gui/widget_text.h"
 #include "gui/picture_save.h"
 #include "gui/plot_paint.h"
 
@@ -237,23 +238,10 @@ void EfficiencyDialog::syncFromModel() {
     if (!st) continue;
     const QString text = qs(st->caption);
     QWidget* wdg = it.value();
-    if (auto* e = qobject_cast<QLineEdit*>(wdg)) {
-      if (e->text() != text) {
-        const QSignalBlocker block(e);
-        e->setText(text);
-      }
-    } else if (auto* c = qobject_cast<QCheckBox*>(wdg)) {
-      if (c->text() != text) c->setText(text);
-      if (c->isChecked() != w_.recalibrate) {
-        const QSignalBlocker block(c);
-        c->setChecked(w_.recalibrate);
-      }
-    } else if (auto* b = qobject_cast<QPushButton*>(wdg)) {
-      if (b->text() != text) b->setText(text);
-    } else if (auto* l = qobject_cast<QLabel*>(wdg)) {
-      if (l->text() != text) l->setText(text);
-    } else if (auto* p = qobject_cast<QPlainTextEdit*>(wdg)) {
-      if (p->toPlainText() != text) p->setPlainText(text);
+    showCaption(wdg, text);
+    if (auto* c = qobject_cast<QCheckBox*>(wdg); c && c->isChecked() != w_.recalibrate) {
+      const QSignalBlocker block(c);
+      c->setChecked(w_.recalibrate);
     }
     wdg->setEnabled(st->enabled);
     if (wdg->isHidden() == st->visible) wdg->setVisible(st->visible);

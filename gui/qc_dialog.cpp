@@ -14,6 +14,7 @@
 
 #include "core/session/session.h"
 #include "gui/event_flush.h"
+#include "gui/widget_text.h"
 #include "gui/plot_paint.h"
 
 namespace spk::gui {
@@ -128,16 +129,7 @@ void QcDialog::syncFromModel() {
     if (!st) continue;
     const QString text = qs(st->caption);
     QWidget* wdg = it.value();
-    if (auto* e = qobject_cast<QLineEdit*>(wdg)) {
-      if (e->text() != text) {
-        const QSignalBlocker block(e);
-        e->setText(text);
-      }
-    } else if (auto* b = qobject_cast<QPushButton*>(wdg)) {
-      if (b->text() != text) b->setText(text);
-    } else if (auto* l = qobject_cast<QLabel*>(wdg)) {
-      if (l->text() != text) l->setText(text);
-    }
+    showCaption(wdg, text);
     wdg->setEnabled(st->enabled);
   }
   // The charts: made again when the outcome or the language changed.
