@@ -284,7 +284,9 @@ PeakToTotalFileOutcome parsePeakToTotalFile(std::string_view text) {
   Json j;
   try {
     j = Json::parse(text.begin(), text.end());
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {
+    // Not only a syntax error: a number beyond a double ("1e400") is thrown
+    // as out_of_range by the same parse.
     out.why = "a csúcs/teljes fájl nem JSON: " + std::string(e.what());
     return out;
   }
@@ -336,7 +338,9 @@ EfficiencyFileOutcome parseEfficiencyFile(std::string_view text) {
   Json j;
   try {
     j = Json::parse(text.begin(), text.end());
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {
+    // Not only a syntax error: a number beyond a double ("1e400") is thrown
+    // as out_of_range by the same parse.
     out.why = "a hatásfokfájl nem JSON: " + std::string(e.what());
     return out;
   }

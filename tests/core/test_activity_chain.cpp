@@ -271,8 +271,14 @@ TEST(EfficiencyFile, RefusesDamagedAndForeignFiles) {
       {replaced("\"E0\": 300.0", "\"E0\": \"300\""), "\"E0\" mező nem szám"},
       {replaced("\"covariance\": [", "\"covariance\": [[0.0001], "), "kovarianciamátrix"},
       {replaced("\"E0\": 300.0", "\"E0\": -1"), "E0"},
+      // A number beyond a double: the JSON library throws another kind of
+      // error for it, which once ended the program.
+      {replaced("\"E0\": 300.0", "\"E0\": 1e400"), "nem JSON"},
   };
   ASSERT_TRUE(parseEfficiencyFile(good).ok);
+  // The peak-to-total file is read the same way.
+  EXPECT_NE(parsePeakToTotalFile("{\"format\": \"spektrum-peak-to-total\", \"thresholdKeV\": 1e999}").why.find("nem JSON"),
+            std::string::npos);
   for (const Case& c : cases) {
     const EfficiencyFileOutcome o = parseEfficiencyFile(c.text);
     EXPECT_FALSE(o.ok) << c.text;
