@@ -406,11 +406,17 @@ std::string qcHtml(const QcOutcome& qc, const QcOptions& o, const std::string& h
     so.clipId = "qc" + std::to_string(index++);
     out += toSvg(drawQcChart(c, w, so.width, so.height), so);
     out += "<p class=\"lim\">";
-    if (c.limits.valid)
-      out += htmlText(w.mean) + " " + num(c.limits.mean) + ", σ " + num(c.limits.sigma) + " (" + htmlText(w.baseline) +
+    if (c.limits.valid) {
+      // σ to two significant digits and the mean to the same place, as a
+      // person reads a value with its spread; the JSON keeps every digit.
+      const int places = std::clamp(1 - static_cast<int>(std::floor(std::log10(c.limits.sigma))), 0, 12);
+      const std::string fixed = "%." + std::to_string(places) + "f";
+      out += htmlText(w.mean) + " " + num(c.limits.mean, fixed.c_str()) + ", σ " +
+             num(c.limits.sigma, fixed.c_str()) + " (" + htmlText(w.baseline) +
              ": " + std::to_string(c.limits.points) + ")";
-    else
+    } else {
       out += htmlText(w.noLimits + (c.limits.why.empty() ? "" : ": " + c.limits.why));
+    }
     out += "</p>\n";
     for (std::size_t i = 0; i < c.series.points.size(); ++i) {
       if (!c.flags[i]) continue;

@@ -4,6 +4,8 @@
 // process killed with SIGKILL while it records, and a disk that fills up;
 // the Western Electric rules and the control charts built from the file.
 #include <gtest/gtest.h>
+
+#include <cctype>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -311,6 +313,23 @@ TEST_F(History, ChartsTakeTheirLimitsFromTheBaselineAndListWhatBreaksARule) {
   EXPECT_NE(html.find("<svg"), std::string::npos);
   EXPECT_NE(html.find(qcWords(1).rule[0]), std::string::npos);
   EXPECT_NE(json.find("\"rules\": [1"), std::string::npos);
+  // Each chart's limits read as a value with its spread: σ with two
+  // significant digits (not the seven the JSON keeps), the mean to its place.
+  for (std::size_t at = html.find(", σ "); at != std::string::npos; at = html.find(", σ ", at + 1)) {
+    const std::size_t from = at + std::string(", σ ").size();
+    const std::string sigma = html.substr(from, html.find(' ', from) - from);
+    std::string digits;
+    for (char ch : sigma)
+      if (std::isdigit(static_cast<unsigned char>(ch)) && (ch != '0' || !digits.empty())) digits += ch;
+    EXPECT_EQ(digits.size(), 2u) << sigma;
+    const std::size_t mean = html.rfind(' ', at - 1) + 1;
+    const std::string meanText = html.substr(mean, at - mean);
+    const auto decimals = [](const std::string& t) {
+      const std::size_t dot = t.find('.');
+      return dot == std::string::npos ? std::size_t{0} : t.size() - dot - 1;
+    };
+    EXPECT_EQ(decimals(meanText), decimals(sigma)) << meanText << " " << sigma;
+  }
 
   // A period without data says so.
   o.baselineFrom.clear();
