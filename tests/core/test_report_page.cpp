@@ -111,7 +111,7 @@ TEST(ReportPage, ARebuiltReportTakesTheStatedRows) {
   Provenance p = later.origin;
   p.version = "1.2.4";
   p.job.name = "week.ana";
-  p.job.path = "/home/other/week.ana";
+  p.job.path = "elsewhere/week.ana";
   p.createdUtc = "2026-12-13T01:00:00Z";
   p.host = "";
   attachProvenance(later, p);
