@@ -15,6 +15,7 @@
 
 #include "core/session/session.h"
 #include "gui/event_flush.h"
+#include "gui/model_view.h"
 
 namespace spk::gui {
 
@@ -171,12 +172,7 @@ void EcalDialog::syncFromModel() {
     wdg->setVisible(st.visible);
   }
   setEnabled(m.enabled);
-  if (m.visible && !isVisible()) {
-    show();
-    raise();
-  } else if (!m.visible && isVisible()) {
-    hide();
-  }
+  followVisibility(this, m.visible);
 }
 
 void EcalDialog::reject() {

@@ -22,7 +22,7 @@
 #include "core/i18n/efficiency_captions.h"
 #include "core/session/session.h"
 #include "gui/event_flush.h"
-#include "gui/widget_text.h"
+#include "gui/model_view.h"
 #include "gui/picture_save.h"
 #include "gui/plot_paint.h"
 
@@ -266,12 +266,7 @@ void EfficiencyDialog::syncFromModel() {
   table_->resizeColumnsToContents();
   plot_->update();
 
-  if (m.visible && !isVisible()) {
-    show();
-    raise();
-  } else if (!m.visible && isVisible()) {
-    hide();
-  }
+  followVisibility(this, m.visible);
 }
 
 void EfficiencyDialog::reject() {

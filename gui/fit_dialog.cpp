@@ -12,6 +12,7 @@
 #include "core/fitview/fitview.h"
 #include "core/session/session.h"
 #include "gui/event_flush.h"
+#include "gui/model_view.h"
 #include "gui/picture_save.h"
 #include "gui/plot_widget.h"
 
@@ -169,12 +170,7 @@ void FitDialog::syncFromModel() {
   // so the window grows before it is next painted and no label is cut off.
   if (layout()) layout()->activate();
   setEnabled(m.enabled);
-  if (m.visible && !isVisible()) {
-    show();
-    raise();
-  } else if (!m.visible && isVisible()) {
-    hide();
-  }
+  followVisibility(this, m.visible);
 }
 
 void FitDialog::plotFrameChanged() {

@@ -13,6 +13,7 @@
 
 #include "core/session/session.h"
 #include "gui/event_flush.h"
+#include "gui/model_view.h"
 
 namespace spk::gui {
 
@@ -164,12 +165,7 @@ void PeakListDialog::syncFromModel(bool rescan) {
   if (rescan || listedFolder_ != qs(w_->fileFolder + "\n" + w_->filePattern)) fillFileList();
 
   setEnabled(m.enabled);
-  if (m.visible && !isVisible()) {
-    show();
-    raise();
-  } else if (!m.visible && isVisible()) {
-    hide();
-  }
+  followVisibility(this, m.visible);
 }
 
 void PeakListDialog::showEvent(QShowEvent* event) {

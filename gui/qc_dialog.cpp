@@ -14,7 +14,7 @@
 
 #include "core/session/session.h"
 #include "gui/event_flush.h"
-#include "gui/widget_text.h"
+#include "gui/model_view.h"
 #include "gui/plot_paint.h"
 
 namespace spk::gui {
@@ -166,12 +166,7 @@ void QcDialog::syncFromModel() {
     for (std::size_t c = 0; c < w_.rows[r].size(); ++c)
       table_->setItem(static_cast<int>(r), static_cast<int>(c), new QTableWidgetItem(qs(w_.rows[r][c])));
   table_->resizeColumnsToContents();
-  if (m.visible && !isVisible()) {
-    show();
-    raise();
-  } else if (!m.visible && isVisible()) {
-    hide();
-  }
+  followVisibility(this, m.visible);
 }
 
 void QcDialog::reject() {

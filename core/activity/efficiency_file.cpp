@@ -265,6 +265,33 @@ PeakToTotalCurve readPeakToTotalCurve(Reader& r, const Json& j) {
   return c;
 }
 
+// The text as JSON: empty when it is, else the library's reason. Not only a
+// syntax error: a number beyond a double ("1e400") is thrown as out_of_range
+// by the same parse, so every error of the library is caught.
+std::string parseJson(std::string_view text, Json& j) {
+  try {
+    j = Json::parse(text.begin(), text.end());
+  } catch (const Json::exception& e) {
+    return e.what();
+  }
+  return {};
+}
+
+// A file of one of the two kinds read whole, then parsed; `what` names the
+// kind in the message of a file that cannot be read.
+template <class Outcome, class Parse>
+Outcome readJsonFile(const std::string& path, const char* what, Parse parse) {
+  Outcome out;
+  std::string text, why;
+  if (!readWholeFile(path, text, &why)) {
+    out.why = std::string(what) + " nem olvasható: " + path + ": " + why;
+    return out;
+  }
+  out = parse(text);
+  if (!out.ok) out.why = path + ": " + out.why;
+  return out;
+}
+
 }  // namespace
 
 std::string peakToTotalFileJson(const PeakToTotalFile& f) {
@@ -282,12 +309,8 @@ std::string peakToTotalFileJson(const PeakToTotalFile& f) {
 PeakToTotalFileOutcome parsePeakToTotalFile(std::string_view text) {
   PeakToTotalFileOutcome out;
   Json j;
-  try {
-    j = Json::parse(text.begin(), text.end());
-  } catch (const Json::exception& e) {
-    // Not only a syntax error: a number beyond a double ("1e400") is thrown
-    // as out_of_range by the same parse.
-    out.why = "a csúcs/teljes fájl nem JSON: " + std::string(e.what());
+  if (const std::string bad = parseJson(text, j); !bad.empty()) {
+    out.why = "a csúcs/teljes fájl nem JSON: " + bad;
     return out;
   }
   if (!j.is_object() || !j.contains("format") || j["format"] != kPeakToTotalFormatName) {
@@ -322,26 +345,14 @@ PeakToTotalFileOutcome parsePeakToTotalFile(std::string_view text) {
 }
 
 PeakToTotalFileOutcome readPeakToTotalFile(const std::string& path) {
-  PeakToTotalFileOutcome out;
-  std::string text, why;
-  if (!readWholeFile(path, text, &why)) {
-    out.why = "a csúcs/teljes fájl nem olvasható: " + path + ": " + why;
-    return out;
-  }
-  out = parsePeakToTotalFile(text);
-  if (!out.ok) out.why = path + ": " + out.why;
-  return out;
+  return readJsonFile<PeakToTotalFileOutcome>(path, "a csúcs/teljes fájl", parsePeakToTotalFile);
 }
 
 EfficiencyFileOutcome parseEfficiencyFile(std::string_view text) {
   EfficiencyFileOutcome out;
   Json j;
-  try {
-    j = Json::parse(text.begin(), text.end());
-  } catch (const Json::exception& e) {
-    // Not only a syntax error: a number beyond a double ("1e400") is thrown
-    // as out_of_range by the same parse.
-    out.why = "a hatásfokfájl nem JSON: " + std::string(e.what());
+  if (const std::string bad = parseJson(text, j); !bad.empty()) {
+    out.why = "a hatásfokfájl nem JSON: " + bad;
     return out;
   }
   if (!j.is_object() || !j.contains("format") || j["format"] != kEfficiencyFormatName) {
@@ -465,15 +476,7 @@ EfficiencyFileOutcome parseEfficiencyFile(std::string_view text) {
 }
 
 EfficiencyFileOutcome readEfficiencyFile(const std::string& path) {
-  EfficiencyFileOutcome out;
-  std::string text, why;
-  if (!readWholeFile(path, text, &why)) {
-    out.why = "a hatásfokfájl nem olvasható: " + path + ": " + why;
-    return out;
-  }
-  out = parseEfficiencyFile(text);
-  if (!out.ok) out.why = path + ": " + out.why;
-  return out;
+  return readJsonFile<EfficiencyFileOutcome>(path, "a hatásfokfájl", parseEfficiencyFile);
 }
 
 }  // namespace spk

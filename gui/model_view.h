@@ -1,8 +1,9 @@
 #pragma once
-// A window model's caption put on its widget the one way every dialog does
-// it: only when it changed (so the cursor and selection of a box being typed
-// in stay put), and without the box's own signals, which would call the
-// handlers back as if the user had typed.
+// A window model put on its Qt widgets the one way every dialog does it.
+//
+// showCaption: a caption on its widget, only when it changed (so the cursor
+// and selection of a box being typed in stay put), and without the box's own
+// signals, which would call the handlers back as if the user had typed.
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,6 +32,17 @@ inline void showCaption(QWidget* w, const QString& text) {
       const QSignalBlocker block(p);
       p->setPlainText(text);
     }
+  }
+}
+
+// A window shown or hidden as its model says; a window the model shows again
+// comes to the front.
+inline void followVisibility(QWidget* window, bool visible) {
+  if (visible && !window->isVisible()) {
+    window->show();
+    window->raise();
+  } else if (!visible && window->isVisible()) {
+    window->hide();
   }
 }
 
