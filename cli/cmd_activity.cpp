@@ -99,11 +99,8 @@ int runActivity(const ActivityArgs& a) {
   if (a.file.empty()) return usageError("no spectrum file given");
   if (!a.efficiency || a.efficiency.text.empty())
     return usageError("--efficiency EFF.json is required");
-  if (const std::string fault = historyOptionFault(a.history); !fault.empty())
+  if (const std::string fault = recordingOptionsFault(a.history, a.detector); !fault.empty())
     return usageError(fault);
-  if (a.detector && a.detector.text.empty()) return usageError("--detector needs a name");
-  if (const std::string fault = detectorNameFault(a.detector.text); !fault.empty())
-    return usageError("--detector: " + fault);
   CalibrationOptions given;
   if (const std::string fault =
           calibrationOptions(a.calib, a.backgroundCalib, bool(a.background), a.width, given);

@@ -15,6 +15,13 @@ std::string historyOptionFault(const HistoryArgs& a) {
   return {};
 }
 
+std::string recordingOptionsFault(const HistoryArgs& a, const Given& detector) {
+  if (std::string fault = historyOptionFault(a); !fault.empty()) return fault;
+  if (detector && detector.text.empty()) return "--detector needs a name";
+  if (const std::string fault = detectorNameFault(detector.text); !fault.empty()) return "--detector: " + fault;
+  return {};
+}
+
 std::string historyPath(const HistoryArgs& a) {
   if (a.none) return {};
   return a.history ? a.history.text : defaultHistoryPath();

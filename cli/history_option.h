@@ -22,6 +22,11 @@ void addHistoryOptions(CLI::App* command, HistoryArgs& into);
 // The usage fault of the options, or empty.
 std::string historyOptionFault(const HistoryArgs& a);
 
+// The same, with --detector NAME of the commands that record a detector
+// (efficiency, activity): a name given, without line breaks or control
+// characters.
+std::string recordingOptionsFault(const HistoryArgs& a, const Given& detector);
+
 // The file the options name: --history, else the user's data folder's;
 // empty with --no-history (and when no data folder is known).
 std::string historyPath(const HistoryArgs& a);
