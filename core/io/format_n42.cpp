@@ -302,8 +302,10 @@ ParseOutcome read2006(const pugi::xml_node& root) {
 ParseOutcome parseN42(std::string_view data) {
   pugi::xml_document doc;
   // Entities are not expanded beyond the built-in ones; nothing is fetched.
+  // Blank text is kept: between a comment and a CDATA section it parts two counts.
   const pugi::xml_parse_result r =
-      doc.load_buffer(data.data(), data.size(), pugi::parse_default, pugi::encoding_auto);
+      doc.load_buffer(data.data(), data.size(), pugi::parse_default | pugi::parse_ws_pcdata,
+                      pugi::encoding_auto);
   if (!r)
     return fmt::failed(std::string("hibás XML: ") + r.description() + " (" +
                        generalFormat(static_cast<double>(r.offset)) + ". bájt)");

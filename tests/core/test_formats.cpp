@@ -240,6 +240,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "a.n42", Format::N42, {1, 2, 3, 4}, 100, 120, "2013-10-11T10:30:10", 1, 0.5, 0.001},
         GoodCase{"N42CdataInChannelData", n42("<ChannelData>1 2 <![CDATA[3 4]]> 5</ChannelData>"),
                  "a.n42", Format::N42, {1, 2, 3, 4, 5}, 100, 120, "2013-10-11T10:30:10", 1, 0.5, 0.001},
+        // Blanks alone between a comment and a CDATA section still part two counts.
+        GoodCase{"N42BlanksBetweenCommentAndCdata",
+                 n42("<ChannelData>1 2<!-- -->  <![CDATA[5 4]]></ChannelData>"), "a.n42", Format::N42,
+                 {1, 2, 5, 4}, 100, 120, "2013-10-11T10:30:10", 1, 0.5, 0.001},
         // The count line of $MCA_CAL: written with a "%".
         GoodCase{"SpeMcaCalPercentCount", spe("0 2", {1, 2, 3}, "$MCA_CAL:\r\n%2\r\n1.5E+000 2.5E-001\r\n"),
                  "a.spe", Format::Spe, {1, 2, 3}, 100, 120, "2013-10-11T10:30:10", 1.5, 0.25, 0},
