@@ -75,15 +75,20 @@ const Workspace& workspace() {
   return w;
 }
 
-void BM_JobInProcess(benchmark::State& state) {
+// The job in process: forReport false runs it as `analyse` does without a
+// report (the result files only), true as for a report (the multiplet search
+// at every fitted line as well).
+void jobInProcess(benchmark::State& state, bool forReport) {
   const Workspace& w = workspace();
   spk::Session s;
   spk::JobTimings total;
   int fitted = 0;
+  spk::JobOptions options;
+  options.findMultiplets = forReport;
   for (auto _ : state) {
     s.jobFolder = w.folder(1);
     s.jobFileName = "job.ana";
-    const spk::JobResult r = spk::runJob(s);
+    const spk::JobResult r = spk::runJob(s, options);
     if (!r.ok() || static_cast<int>(r.spectra.size()) != kSpectra) {
       state.SkipWithError("the job did not run to its end");
       return;
@@ -106,7 +111,10 @@ void BM_JobInProcess(benchmark::State& state) {
   state.counters["lines_fitted"] =
       static_cast<double>(fitted) / static_cast<double>(state.iterations());
 }
+void BM_JobInProcess(benchmark::State& state) { jobInProcess(state, false); }
 BENCHMARK(BM_JobInProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_JobInProcessForReport(benchmark::State& state) { jobInProcess(state, true); }
+BENCHMARK(BM_JobInProcessForReport)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // spektrum-cli analyse --quiet with the given job folders; the exit status.
 // The child's processor time (user + system, s) is added to *cpu: on a

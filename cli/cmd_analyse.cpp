@@ -129,8 +129,9 @@ void reportDrift(JobUi& ui, const JobResult& result) {
 }
 
 // One job in a session of its own. True when it ran to its end.
+// forReport: the job's numbers go into a report, so it looks for multiplets.
 bool runOneJob(const std::string& job, int typePos, bool quiet, const std::string& prefix,
-               JobResult* out = nullptr, bool writeResults = true) {
+               JobResult* out = nullptr, bool writeResults = true, bool forReport = true) {
   JobUi ui(prefix);
   Session s(&ui);
   if (typePos >= 0) chooser::Combo1_Click(s, typePos);
@@ -139,6 +140,7 @@ bool runOneJob(const std::string& job, int typePos, bool quiet, const std::strin
   bool ran = false;
   JobOptions options;
   options.writeResults = writeResults;
+  options.findMultiplets = forReport;
   // Jobs of one folder, here or in another process, run one after another.
   options.waitForResultFiles = true;
   if (!quiet) {
@@ -337,7 +339,7 @@ int runAnalyse(const AnalyseArgs& a) {
     for (std::size_t i = next++; i < a.jobs.size(); i = next++) {
       const std::string prefix = named ? oneLine(a.jobs[i]) + ": " : std::string();
       JobResult result;
-      ok[i] = runOneJob(a.jobs[i], typePos, a.quiet, prefix, &result) ? 1 : 0;
+      ok[i] = runOneJob(a.jobs[i], typePos, a.quiet, prefix, &result, true, false) ? 1 : 0;
       recordJob(a, a.jobs[i], result, prefix);
     }
   };

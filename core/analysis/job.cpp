@@ -686,7 +686,7 @@ void JobRun::fitLines(JobSpectrumResult& sp) {
       const double chd = rec[3];
       l.fittedEnergy = s_.energyOf(chd);
       keepFitDetails(l);
-      findMultiplet(l);
+      if (opt_.findMultiplets) findMultiplet(l);
     }
     sp.lines.push_back(l);
     if (s_.cancelFlag == 1) break;

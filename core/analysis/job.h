@@ -256,6 +256,11 @@ struct JobOptions {
   // message. The windows refuse, so that they never hang; the command line,
   // running jobs one after another anyway, waits.
   bool waitForResultFiles = false;
+  // True: the peak search runs over every fitted line's window and keeps a
+  // multiplet found there (JobLineResult::multiplet). Only the report shows
+  // it; a run whose results go to the result files alone leaves it out, as
+  // it costs about twice the rest of the job.
+  bool findMultiplets = true;
 };
 
 // The job named by s.jobFolder + s.jobFileName, run on the session as the

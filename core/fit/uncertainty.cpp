@@ -86,14 +86,21 @@ PeakUncertainty peakUncertainty(const std::array<double, 6>& par, const std::arr
     const double v = std::max(m, 1.0);
     const double r = y[i] - m;
     chi2 += r * r / v;
+    // Both matrices are symmetric (d_j d_k is d_k d_j to the bit): the upper
+    // triangle is summed here and mirrored below.
     for (int j = 0; j < p; ++j)
-      for (int k = 0; k < p; ++k) {
+      for (int k = j; k < p; ++k) {
         const double jk = d[static_cast<std::size_t>(freeIdx[j])] *
                           d[static_cast<std::size_t>(freeIdx[k])];
         A[static_cast<std::size_t>(j * p + k)] += jk;
         B[static_cast<std::size_t>(j * p + k)] += v * jk;
       }
   }
+  for (int j = 0; j < p; ++j)
+    for (int k = 0; k < j; ++k) {
+      A[static_cast<std::size_t>(j * p + k)] = A[static_cast<std::size_t>(k * p + j)];
+      B[static_cast<std::size_t>(j * p + k)] = B[static_cast<std::size_t>(k * p + j)];
+    }
   if (!invert(A, p)) return u;
 
   // C = A^-1 B A^-1, only its diagonal is needed.

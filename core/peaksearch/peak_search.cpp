@@ -32,12 +32,15 @@ double correlation(const Counts& y, int ch, double sigma, std::vector<double>& k
   const int h = kernelHalf(sigma);
   if (ch - h < y.first || ch + h > y.last()) return kNaN;
   kernel.resize(static_cast<std::size_t>(2 * h + 1));
-  double mean = 0;
-  for (int j = -h; j <= h; ++j) {
+  // The kernel is even: (-j / sigma) squared is (j / sigma) squared to the
+  // bit, so each value is computed once for both sides.
+  for (int j = 0; j <= h; ++j) {
     const double t = j / sigma;
-    kernel[static_cast<std::size_t>(j + h)] = std::exp(-0.5 * t * t);
-    mean += kernel[static_cast<std::size_t>(j + h)];
+    kernel[static_cast<std::size_t>(h + j)] = kernel[static_cast<std::size_t>(h - j)] =
+        std::exp(-0.5 * t * t);
   }
+  double mean = 0;
+  for (int j = -h; j <= h; ++j) mean += kernel[static_cast<std::size_t>(j + h)];
   mean /= (2 * h + 1);
   double s = 0, v = 0;
   for (int j = -h; j <= h; ++j) {
@@ -148,18 +151,22 @@ std::size_t weakestPeak(const MultipletResult& fit, const Counts& y, double k) {
 double residualBump(const MultipletResult& fit, const Counts& y, const WidthFunction& width,
                     double& at) {
   double best = kNaN;
-  std::vector<double> kernel;
+  std::vector<double> kernel, half;
   for (int ch = fit.lo + 1; ch < fit.hi; ++ch) {
     // The kernel is cut at the region's ends (the model holds only inside).
     const double sigma = width.sigmaAt(ch) * fit.widthScale;
     const int h = kernelHalf(sigma);
     const int from = std::max(-h, fit.lo - ch), to = std::min(h, fit.hi - ch);
     kernel.resize(static_cast<std::size_t>(to - from + 1));
-    double mean = 0;
-    for (int j = from; j <= to; ++j) {
+    // Even, as in correlation(): one exponential for both sides.
+    half.resize(static_cast<std::size_t>(std::max(-from, to) + 1));
+    for (int j = 0; j <= std::max(-from, to); ++j) {
       const double t = j / sigma;
-      mean += kernel[static_cast<std::size_t>(j - from)] = std::exp(-0.5 * t * t);
+      half[static_cast<std::size_t>(j)] = std::exp(-0.5 * t * t);
     }
+    double mean = 0;
+    for (int j = from; j <= to; ++j)
+      mean += kernel[static_cast<std::size_t>(j - from)] = half[static_cast<std::size_t>(std::abs(j))];
     mean /= (to - from + 1);
     double sum = 0, var = 0;
     for (int j = from; j <= to; ++j) {
@@ -427,28 +434,30 @@ PeakSearchResult searchPeaks(std::span<const std::int32_t> counts, int firstChan
   // Saturated channels: a run of three or more at the spectrum's largest
   // count. A peak whose counts reach one has lost its top; its area is not
   // a number to stand behind.
-  std::vector<bool> saturated(counts.size(), false);
+  // Judged channel by channel where a peak lies, so that a search over a
+  // narrow window does not walk the whole spectrum.
   const std::int32_t top = *std::max_element(counts.begin(), counts.end());
-  for (std::size_t i = 0; i < counts.size() && top > 0;) {
-    std::size_t j = i;
-    while (j < counts.size() && counts[j] == top) ++j;
-    if (j - i >= 3)
-      for (std::size_t m = i; m < j; ++m) saturated[m] = true;
-    i = j > i ? j : i + 1;
-  }
+  const auto saturated = [&](std::size_t i) {
+    if (top <= 0 || counts[i] != top) return false;
+    std::size_t run = 1;
+    for (std::size_t m = i; m > 0 && run < 3 && counts[m - 1] == top; --m) ++run;
+    for (std::size_t m = i + 1; m < counts.size() && run < 3 && counts[m] == top; ++m) ++run;
+    return run >= 3;
+  };
   const auto touchesSaturated = [&](double centroid, double sigma) {
     const PeakRegion reg = netAreaRegion(centroid, sigma);
     for (int ch = std::max(static_cast<int>(reg.lo), y.first); ch <= std::min(static_cast<int>(reg.hi), y.last()); ++ch)
-      if (saturated[static_cast<std::size_t>(ch - y.first)]) return true;
+      if (saturated(static_cast<std::size_t>(ch - y.first))) return true;
     return false;
   };
 
-  // Candidates.
-  std::vector<double> z(counts.size(), kNaN);
+  // Candidates: the correlation over the window and a channel either side.
+  const int zFirst = std::max(y.first, lo - 1), zLast = std::min(y.last(), hi + 1);
+  std::vector<double> z(static_cast<std::size_t>(zLast - zFirst + 1), kNaN);
   std::vector<double> kernel;
-  for (int ch = std::max(y.first, lo - 1); ch <= std::min(y.last(), hi + 1); ++ch)
-    z[static_cast<std::size_t>(ch - y.first)] = correlation(y, ch, res.width.sigmaAt(ch), kernel);
-  std::vector<Candidate> cand = localMaxima(z, y.first, lo, hi, kCandidateSignificance);
+  for (int ch = zFirst; ch <= zLast; ++ch)
+    z[static_cast<std::size_t>(ch - zFirst)] = correlation(y, ch, res.width.sigmaAt(ch), kernel);
+  std::vector<Candidate> cand = localMaxima(z, zFirst, lo, hi, kCandidateSignificance);
   for (Candidate& c : cand) c.sigma = res.width.sigmaAt(c.centroid);
 
   // Regions.

@@ -74,11 +74,11 @@ class ReportTest : public ::testing::Test {
   void write(const std::string& name, const std::string& text) {
     std::ofstream(dir / name, std::ios::binary) << text;
   }
-  JobResult run(const std::string& records) {
+  JobResult run(const std::string& records, const JobOptions& options = {}) {
     write("job.ana", std::string(kHead) + records);
     s.jobFolder = dir.string() + "/";
     s.jobFileName = "job.ana";
-    return runJob(s);
+    return runJob(s, options);
   }
 
   test::FakeUi ui;
@@ -682,6 +682,18 @@ TEST_F(ReportTest, ALineWithANeighbourTakesItsMultipletComponentsArea) {
   EXPECT_EQ(count(html, said), 2u);
   EXPECT_NE(html.find("One-peak fit"), std::string::npos);
   EXPECT_NE(html.find("s1.l3.multipletPeaks = 2"), std::string::npos);
+
+  // Run for its result files alone (no report to come), the job skips the
+  // search: no multiplet kept, and every row of both files as before.
+  JobOptions filesOnly;
+  filesOnly.findMultiplets = false;
+  ASSERT_TRUE(run(job, filesOnly).ok());
+  const JobResult unsearched = run(job, filesOnly);
+  ASSERT_TRUE(unsearched.ok()) << unsearched.error;
+  for (const JobLineResult& ul : unsearched.spectra[0].lines) EXPECT_FALSE(ul.multiplet.has_value());
+  EXPECT_EQ(unsearched.spectra[0].lines[2].netArea, jl.netArea);
+  EXPECT_EQ(slurp(dir / "fitres.txt"), fitres);
+  EXPECT_EQ(slurp(dir / "fres_exc.txt"), fresExc);
 
   // The isolated lines are as they were: the report of the same job with the
   // multiplet taken away differs only in line 3 and its nuclide.
