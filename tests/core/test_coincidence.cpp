@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "core/activity/activity.h"
 #include "core/activity/efficiency_file.h"
@@ -147,6 +149,55 @@ TEST(DecayScheme, LibrarySchemesHoldTheirLinesAndBalance) {
     }
   }
   EXPECT_EQ(schemes, 8);  // Na-22, Co-60, Y-88, Ba-133, Cs-134, Eu-152, Bi-214, Tl-208
+}
+
+// Transitions of the library's schemes typed a second time from the
+// evaluations' ENSDF-format files (intensity per 100 decays, total conversion
+// coefficient, the level it leaves), so that a slip in the data file shows.
+TEST(DecayScheme, LibraryTransitionsMatchTheEvaluations) {
+  struct Case {
+    const char* nuclide;
+    double energy, percent, alpha, fromKeV;
+  };
+  for (const Case& c : std::vector<Case>{{"Na-22", 1274.537, 99.94, 6.71e-6, 1274.577},
+                                         {"Co-60", 1173.228, 99.85, 1.68e-4, 2505.748},
+                                         {"Y-88", 898.042, 93.7, 3.07e-4, 2734.137},
+                                         {"Ba-133", 80.9979, 33.31, 1.703, 80.9979},
+                                         {"Ba-133", 53.1622, 2.14, 5.66, 437.0113},
+                                         {"Cs-134", 604.7200, 97.63, 0.00593, 604.7223},
+                                         {"Cs-134", 569.330, 15.368, 0.00936, 1969.921},
+                                         {"Eu-152", 121.7817, 28.41, 1.165, 121.7818},
+                                         {"Eu-152", 443.965, 2.80, 0.00600, 1529.8073},  // the stronger of two
+                                         {"Eu-152", 688.670, 0.841, 0.0434, 810.4474},
+                                         {"Bi-214", 1120.287, 14.91, 0.01522, 1729.611},
+                                         {"Tl-208", 277.37, 6.6, 0.529, 3475.078},
+                                         {"Tl-208", 510.74, 22.5, 0.1019, 3708.451}}) {
+    SCOPED_TRACE(std::string(c.nuclide) + " " + std::to_string(c.energy));
+    const DecayScheme& s = builtin(c.nuclide).scheme;
+    const int g = s.gammaAt(c.energy, 1e-6);
+    ASSERT_GE(g, 0);
+    const SchemeGamma& x = s.gammas[static_cast<std::size_t>(g)];
+    EXPECT_DOUBLE_EQ(x.percent, c.percent);
+    EXPECT_DOUBLE_EQ(x.alpha, c.alpha);
+    EXPECT_DOUBLE_EQ(s.levels[static_cast<std::size_t>(x.from)].energyKeV, c.fromKeV);
+  }
+}
+
+// The K X-ray yields of the levels (capture) and transitions (conversion)
+// add up to the K X-rays the evaluations give per 100 decays (Cs 118.9,
+// Sm 73.3, Pb 6.97); Tl-208's scheme leaves weak converted transitions out.
+TEST(DecayScheme, KXraysAddUpToTheEvaluations) {
+  struct Case {
+    const char* nuclide;
+    double evaluated, relTol;
+  };
+  for (const Case& c : {Case{"Ba-133", 118.89, 0.01}, Case{"Eu-152", 73.32, 0.01}, Case{"Tl-208", 6.973, 0.04}}) {
+    const DecayScheme& s = builtin(c.nuclide).scheme;
+    double kx = 0;
+    for (const SchemeLevel& l : s.levels) kx += l.feeding * l.kx / 100;
+    for (const SchemeGamma& g : s.gammas) kx += g.percent * (1 + g.alpha) * g.kx / 100;
+    EXPECT_NEAR(kx / c.evaluated, 1, c.relTol) << c.nuclide << " " << kx;
+  }
 }
 
 TEST(DecayScheme, DamagedRecordsAreRefusedNamingTheLine) {
