@@ -32,7 +32,7 @@ TMPDIR="$work" SPEKTRUM_SHOTS="$img" QT_QPA_PLATFORM=offscreen "$build/tests/gui
 cli="$PWD/$build/cli/spektrum-cli"
 case "$build" in /*) cli="$build/cli/spektrum-cli" ;; esac
 cp -r examples/job "$work/job"
-(cd "$work" && "$cli" analyse job/building.ana --report job/building.html --quiet >/dev/null)
+(cd "$work" && "$cli" analyse job/building.ana --report job/building.html --quiet --no-history >/dev/null)
 if command -v chromium >/dev/null 2>&1; then
   chromium --headless --no-sandbox --disable-gpu --no-first-run --hide-scrollbars \
     --user-data-dir="$work/chromium" --window-size=1000,900 \
