@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QListView>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableWidget>
@@ -36,7 +37,9 @@
 #include "core/session/found_peaks.h"
 #include "core/session/session.h"
 #include "core/nuclide/time_point.h"
+#include "gui/about_box.h"
 #include "gui/chooser_dialog.h"
+#include "gui/ecal_dialog.h"
 #include "gui/efficiency_dialog.h"
 #include "gui/fit_dialog.h"
 #include "gui/main_window.h"
@@ -249,6 +252,15 @@ class TestGuideShots : public QObject {
     QVERIFY(p.s->spectrumLoaded);
     QVERIFY(p.s->channelCount > 1000);
     shot(p.w.get(), "open-main");
+    // The same window in English, by the menu "Nyelv".
+    p.trigger("ang");
+    QCOMPARE(p.find<QMenu>("adatok")->title(), QString("Data"));
+    shot(p.w.get(), "open-main-english");
+    // "Help" → "Névjegy": what this build is.
+    std::unique_ptr<QMessageBox> about(spk::gui::makeAboutBox(p.w.get()));
+    QVERIFY(about->text().contains("Spektrum"));
+    about->show();
+    shot(about.get(), "open-about");
   }
 
   // Calibrate from the U-Th lines, then the line saying where it came from.
@@ -261,6 +273,11 @@ class TestGuideShots : public QObject {
     QVERIFY(p.find<QLabel>("calOrigin")->text().contains("U-Th"));
     QVERIFY(p.s->aa > 0);
     shot(p.w.get(), "calibrate-main");
+    // "általános 1-2-3 csúcsra": the window for one to three typed peaks.
+    p.trigger("alt2");
+    spk::gui::EcalDialog* form2 = p.w->ecalDialog();
+    QVERIFY(form2 && form2->isVisible());
+    shot(form2, "calibrate-form2");
   }
 
   // Fit: "Manual-cal" at 1460.8 keV, the fit window, then "Listába".
