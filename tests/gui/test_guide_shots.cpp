@@ -1,10 +1,11 @@
 // The tasks of the user's guide done in the running program, offscreen, on
 // the bundled examples: open a spectrum (and see the window in English and
-// the about box), calibrate it, fit a peak and keep it in the list, search the peaks, draw a peak list, run the example job, make
-// an efficiency curve and chart a measurement history. Each step checks that
-// its window shows what the guide says it shows. With SPEKTRUM_SHOTS naming a
-// folder, each window is also saved there as the guide's picture
-// (tools/guide_shots.sh does that for docs/guide/img).
+// the about box), calibrate it, fit a peak and keep it in the list, search
+// the peaks, draw a peak list, run the example job, make an efficiency curve
+// and chart a measurement history. Each step checks that its window shows
+// what the guide says it shows. With SPEKTRUM_SHOTS naming a folder, each
+// window is also saved there as the guide's picture (tools/guide_shots.sh
+// does that for docs/guide/img).
 #include <QAction>
 #include <QDir>
 #include <QFile>
