@@ -3,7 +3,7 @@
 MCA text format, 4096 values, for the README's first command and the read
 benchmark; and examples/job/: an analysis job file "soil.ana" over three
 synthetic soil samples and a background spectrum made the same way, for the
-README's batch run.
+batch run of docs/job-files.md.
 
 Lines: Pb-214 351.9, Bi-214 609.3, K-40 1460.8, Tl-208 2614.5 keV, the
 annihilation line 511 keV and a small Cs-137 661.7 keV, on a falling
