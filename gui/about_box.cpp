@@ -4,28 +4,26 @@
 #include <QIcon>
 #include <QMessageBox>
 
+#include "core/i18n/window_texts.h"
 #include "spektrum_version.h"
 
 namespace spk::gui {
 
-QString aboutText() {
-  return QStringLiteral(
-      "Spektrum\n"
-      "Gamma- és röntgenspektrumok kiértékelése\n\n"
-      "Verzió: " SPEKTRUM_VERSION
-      "\n"
-      "Licenc: " SPEKTRUM_LICENSE_TEXT
-      "\n"
-      "Forrás: " SPEKTRUM_SOURCE);
+QString aboutText(int lang) {
+  auto t = [lang](WindowText w) { return QString::fromStdString(windowText(w, lang)); };
+  return QStringLiteral("Spektrum\n") + t(WindowText::AboutLine) + QStringLiteral("\n\n") +
+         t(WindowText::Version) + QStringLiteral(SPEKTRUM_VERSION "\n") + t(WindowText::Licence) +
+         QStringLiteral(SPEKTRUM_LICENSE_TEXT "\n") + t(WindowText::Source) +
+         QStringLiteral(SPEKTRUM_SOURCE);
 }
 
-QMessageBox* makeAboutBox(QWidget* parent) {
+QMessageBox* makeAboutBox(QWidget* parent, int lang) {
   auto* box = new QMessageBox(parent);
   box->setObjectName("nevjegyBox");
   box->setAttribute(Qt::WA_DeleteOnClose);
-  box->setWindowTitle(QStringLiteral("Névjegy"));
+  box->setWindowTitle(QString::fromStdString(windowText(WindowText::AboutItem, lang)));
   box->setTextFormat(Qt::PlainText);
-  box->setText(aboutText());
+  box->setText(aboutText(lang));
   box->setStandardButtons(QMessageBox::Ok);
   // The installed icon when the desktop theme has it.
   const QIcon icon = QApplication::windowIcon();

@@ -28,6 +28,7 @@
 #include "core/session/platform.h"
 #include "core/session/session.h"
 #include "gui/event_flush.h"
+#include "gui/window_texts.h"
 
 namespace spk::gui {
 
@@ -151,14 +152,14 @@ QPixmap storeFolderPixmap(int size) {
   return pm;
 }
 
-QPushButton* pictureButton(QWidget* parent, const char* name, const QPixmap& pm,
-                           const QString& tip) {
+QPushButton* pictureButton(QWidget* parent, const char* name, const QPixmap& pm, WindowText tip,
+                           int lang) {
   auto* b = new QPushButton(parent);
   b->setObjectName(name);
   b->setIcon(QIcon(pm));
   b->setIconSize(QSize(kIcon, kIcon));
   b->setFixedSize(kIcon + 12, kIcon + 12);
-  b->setToolTip(tip);
+  setTableTip(b, tip, lang);
   b->setAutoDefault(false);
   return b;
 }
@@ -194,7 +195,7 @@ ChooserDialog::ChooserDialog(Session& session, QWidget* parent) : QDialog(parent
 
   drive_ = new QComboBox(this);
   drive_->setObjectName("Drive1");
-  drive_->setToolTip(QStringLiteral("Meghajtó"));
+  setTableTip(drive_, WindowText::DriveTip, s_.langIndex);
 
   dirs_ = new QFileSystemModel(this);
   dirs_->setFilter(QDir::AllDirs | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Drives);
@@ -253,11 +254,11 @@ ChooserDialog::ChooserDialog(Session& session, QWidget* parent) : QDialog(parent
   cancel_->setAutoDefault(false);
 
   QPushButton* desktop =
-      pictureButton(this, "Command1", desktopPixmap(kIcon), QStringLiteral("Asztal"));
+      pictureButton(this, "Command1", desktopPixmap(kIcon), WindowText::DesktopTip, s_.langIndex);
   QPushButton* own =
-      pictureButton(this, "Command2", ownFolderPixmap(kIcon), QStringLiteral("Saját mappa"));
+      pictureButton(this, "Command2", ownFolderPixmap(kIcon), WindowText::OwnFolderTip, s_.langIndex);
   QPushButton* store = pictureButton(this, "Command3", storeFolderPixmap(kIcon),
-                                     QStringLiteral("Ez a mappa legyen a saját mappa"));
+                                     WindowText::StoreOwnFolderTip, s_.langIndex);
 
   // Left: drive and folders; right: type and files; the pictures stand beside
   // the list they belong to.
