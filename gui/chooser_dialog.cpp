@@ -233,7 +233,7 @@ ChooserDialog::ChooserDialog(Session& session, QWidget* parent) : QDialog(parent
 
   combo_ = new QComboBox(this);
   combo_->setObjectName("Combo1");
-  for (const std::string& item : chooser::comboItems()) combo_->addItem(QString::fromStdString(item));
+  for (const std::string& item : chooser::comboItems(s_.langIndex)) combo_->addItem(QString::fromStdString(item));
 
   text1_ = new QLineEdit(this);
   text1_->setObjectName("Text1");
@@ -390,6 +390,11 @@ void ChooserDialog::syncFromModel() {
   label1_->setText(caption("Label1", ""));
   ok_->setText(caption("OKButton", "OK"));
   cancel_->setText(caption("CancelButton", "Cancel"));
+  // The last item's words follow the window's language.
+  const std::vector<std::string> items = chooser::comboItems(s_.langIndex);
+  for (int i = 0; i < combo_->count() && i < static_cast<int>(items.size()); ++i)
+    if (combo_->itemText(i) != qs(items[static_cast<std::size_t>(i)]))
+      combo_->setItemText(i, qs(items[static_cast<std::size_t>(i)]));
   if (combo_->currentIndex() != s_.chooser.comboIndex)
     combo_->setCurrentIndex(s_.chooser.comboIndex);
   syncDrives();

@@ -760,12 +760,17 @@ bool MainWindow::saveReport(const QString& path) {
 }
 
 void MainWindow::chooseLanguage(int lang) {
+  // The calibration's line in the status bar is said again in the new language.
+  const bool originShown =
+      !s_.ended && statusBar()->currentMessage() == qs(form1::calibrationOriginText(s_));
   run([lang](Session& s) { form1::applyLanguage(s, lang); });
+  if (originShown && !s_.ended) statusBar()->showMessage(qs(form1::calibrationOriginText(s_)));
   fillRecentMenu();
   // The window's own texts in every window built so far (the dialogs are
   // children of this window), and Qt's texts of the standard buttons.
   retranslateTableTexts(this, s_.langIndex);
   useBaseTranslation(s_.langIndex);
+  if (chooser_) chooser_->syncFromModel();
   // The fit window's axes speak the language too; one not built yet takes
   // it when it is.
   if (fitDialog_) fitDialog_->syncFromModel();

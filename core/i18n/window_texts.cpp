@@ -263,6 +263,9 @@ const std::array<Row, kWindowTexts>& rows() {
        "Tornar esta pasta a minha pasta", "Fanya folda hii iwe folda yangu",
        "Hacer de esta carpeta mi carpeta", "Sdelat' etu papku moej papkoj",
        "Jaal hadha almujallad mujalladi"},
+      // OtherFormats
+      {"más formátum", "other formats", "outros formatos", "miundo mingine", "otros formatos",
+       "drugie formaty", "siyagh ukhra"},
   }};
   return t;
 }

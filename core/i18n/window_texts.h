@@ -71,6 +71,7 @@ enum class WindowText : int {
   DesktopTip,
   OwnFolderTip,
   StoreOwnFolderTip,
+  OtherFormats,         // the file type list's last item, before its patterns
   Count
 };
 
