@@ -747,7 +747,10 @@ QString MainWindow::defaultReportPath() const {
 bool MainWindow::saveReport(const QString& path) {
   if (!lastJob_) return false;
   std::string why;
-  JobReport report = buildReport(*lastJob_);
+  // The window's language chooses the report's: Hungarian or English.
+  ReportOptions options;
+  options.language = reportLanguageOfWindow(s_.langIndex);
+  JobReport report = buildReport(*lastJob_, options);
   attachProvenance(report, lastProvenance_);
   if (!writeReport(path.toStdString(), report, &why)) {
     s_.ui().message(windowText(WindowText::ReportNotWritten, s_.langIndex) + path.toStdString() +
