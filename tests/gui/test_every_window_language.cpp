@@ -264,6 +264,7 @@ QStringList faults(const QList<Entry>& hungarian, const QList<Entry>& other, int
 void saveShot(QWidget* w, const QString& name) {
   const QString shots = qEnvironmentVariable("SPEKTRUM_SHOTS");
   if (shots.isEmpty() || !w) return;
+  QTest::qWait(100);  // the layouts settle on new captions' sizes
   QVERIFY(w->grab().save(shots + QLatin1Char('/') + name + QStringLiteral(".png")));
 }
 
