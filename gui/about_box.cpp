@@ -11,10 +11,16 @@ namespace spk::gui {
 
 QString aboutText(int lang) {
   auto t = [lang](WindowText w) { return QString::fromStdString(windowText(w, lang)); };
+  // The build's own licence and source are shown as given; its default
+  // wording, which says there are none yet, in the window's language.
+  auto given = [&t](const char* value, WindowText none) {
+    return QString::fromUtf8(value) == QString::fromStdString(windowText(none, 1)) ? t(none)
+                                                                                  : QString::fromUtf8(value);
+  };
   return QStringLiteral("Spektrum\n") + t(WindowText::AboutLine) + QStringLiteral("\n\n") +
          t(WindowText::Version) + QStringLiteral(SPEKTRUM_VERSION "\n") + t(WindowText::Licence) +
-         QStringLiteral(SPEKTRUM_LICENSE_TEXT "\n") + t(WindowText::Source) +
-         QStringLiteral(SPEKTRUM_SOURCE);
+         given(SPEKTRUM_LICENSE_TEXT, WindowText::LicenceNotGiven) + QStringLiteral("\n") +
+         t(WindowText::Source) + given(SPEKTRUM_SOURCE, WindowText::NoPublicSource);
 }
 
 QMessageBox* makeAboutBox(QWidget* parent, int lang) {

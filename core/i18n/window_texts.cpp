@@ -266,6 +266,15 @@ const std::array<Row, kWindowTexts>& rows() {
       // OtherFormats
       {"más formátum", "other formats", "outros formatos", "miundo mingine", "otros formatos",
        "drugie formaty", "siyagh ukhra"},
+      // LicenceNotGiven
+      {"nincs még megadva, minden jog fenntartva", "not given yet, all rights reserved",
+       "ainda não definida, todos os direitos reservados", "bado haijatolewa, haki zote zimehifadhiwa",
+       "aún no indicada, todos los derechos reservados", "poka ne ukazana, vse prava zashchishcheny",
+       "lam tuhaddad baad, jami alhuquq mahfuza"},
+      // NoPublicSource
+      {"nincs még nyilvános helye", "no public place yet", "ainda sem local público",
+       "bado haina mahali pa umma", "aún sin lugar público", "poka net publichnogo mesta",
+       "la yujad makan eam baad"},
   }};
   return t;
 }

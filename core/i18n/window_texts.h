@@ -72,6 +72,10 @@ enum class WindowText : int {
   OwnFolderTip,
   StoreOwnFolderTip,
   OtherFormats,         // the file type list's last item, before its patterns
+  // The about box's licence and source while the build gives none (the
+  // Hungarian is the build's default wording, CMakeLists.txt).
+  LicenceNotGiven,
+  NoPublicSource,
   Count
 };
 

@@ -23,6 +23,8 @@
 #include <array>
 #include <memory>
 
+#include "spektrum_version.h"
+
 #include "core/activity/efficiency_window.h"
 #include "core/history/qc_window.h"
 #include "core/i18n/axis_captions.h"
@@ -338,6 +340,12 @@ class TestEveryWindowLanguage : public QObject {
       const QStringList lines = box->text().split('\n');
       QCOMPARE(lines.value(0), QStringLiteral("Spektrum"));
       QCOMPARE(lines.value(1), t(spk::WindowText::AboutLine));
+      // The build's default licence and source say "none yet" in the language too.
+      if (QStringLiteral(SPEKTRUM_LICENSE_TEXT) ==
+          QString::fromStdString(spk::windowText(spk::WindowText::LicenceNotGiven, 1)))
+        QVERIFY(lines.contains(t(spk::WindowText::Licence) + t(spk::WindowText::LicenceNotGiven)));
+      if (QStringLiteral(SPEKTRUM_SOURCE) == QString::fromStdString(spk::windowText(spk::WindowText::NoPublicSource, 1)))
+        QVERIFY(lines.contains(t(spk::WindowText::Source) + t(spk::WindowText::NoPublicSource)));
       for (spk::WindowText w : {spk::WindowText::Version, spk::WindowText::Licence, spk::WindowText::Source}) {
         bool found = false;
         for (const QString& l : lines) found = found || (l.startsWith(t(w)) && l.size() > t(w).size());
