@@ -33,7 +33,7 @@ namespace {
 constexpr const char* kAnalyseUsage =
     "usage: spektrum-cli analyse JOB... [--type mca|spm|xds] [--quiet] [--jobs N]\n"
     "         [--history FILE | --no-history]\n"
-    "       spektrum-cli analyse JOB --report REPORT.html [--alpha A] [--beta B]\n"
+    "       spektrum-cli analyse JOB --report REPORT.html [--alpha A] [--beta B] [--lang N]\n"
     "       spektrum-cli analyse JOB --check REPORT.html\n"
     "  Runs each analysis job file JOB (\"*.ana\") as confirming it in the file\n"
     "  chooser does: the spectra it names are read, calibrated and fitted, and\n"
@@ -47,7 +47,11 @@ constexpr const char* kAnalyseUsage =
     "  decision threshold, detection limit and fit, to REPORT.html (one job only);\n"
     "  --alpha and --beta are the probabilities of the errors of the first and\n"
     "  second kind for the characteristic limits, in (0, 0.5] (without them\n"
-    "  k = 1.645). A job that stops on an error writes no report.\n"
+    "  k = 1.645). --lang 1..7 numbers the languages as the window's language menu\n"
+    "  (1 Hungarian, 2 English, ... 7 Arabic): 1 writes the report in Hungarian, any\n"
+    "  other number in English (the default), the fit pictures' words with it;\n"
+    "  --check reads the language from the report.\n"
+    "  A job that stops on an error writes no report.\n"
     "  --check runs the job again without writing its result files and compares\n"
     "  every number and file digest of REPORT.html with the new run, and its page\n"
     "  word by word with the page the new run gives: on stdout\n"
@@ -69,7 +73,7 @@ int usageError(const std::string& why) { return cli::usageError("analyse", kAnal
 
 struct AnalyseArgs {
   std::vector<std::string> jobs;
-  Given type, jobCount, report, alpha, beta, check;
+  Given type, jobCount, report, alpha, beta, check, lang;
   bool quiet = false;
   HistoryArgs history;
 };
@@ -229,6 +233,7 @@ int checkReport(const AnalyseArgs& a, int typePos) {
   }
   const ReportNumbers& reported = head.numbers;
   ReportOptions options;
+  options.language = head.language;
   reportNumber(reported, "alpha", options.alpha);
   reportNumber(reported, "beta", options.beta);
   reportNumber(reported, "kAlpha", options.kAlpha);
@@ -286,6 +291,15 @@ int runAnalyse(const AnalyseArgs& a) {
   if (a.beta && !probability(a.beta, report.beta))
     return usageError("--beta must be a probability above 0 and at most 0.5");
   if ((a.alpha || a.beta) && !a.report) return usageError("--alpha and --beta need --report");
+  if (a.lang) {
+    const std::string& t = a.lang.text;
+    int n = 0;
+    const auto r = std::from_chars(t.data(), t.data() + t.size(), n);
+    if (t.empty() || r.ec != std::errc{} || r.ptr != t.data() + t.size() || n < 1 || n > 7)
+      return usageError("--lang must be a whole number from 1 to 7");
+    if (!a.report) return usageError("--lang needs --report");
+    report.language = reportLanguageOfWindow(n);
+  }
   if (const std::string fault = historyOptionFault(a.history); !fault.empty()) return usageError(fault);
   if (a.check) {
     if (a.check.text.empty()) return usageError("--check needs a report file name");
@@ -365,6 +379,7 @@ void addAnalyseCommand(CLI::App& app) {
   addValue(command, "--alpha", a->alpha);
   addValue(command, "--beta", a->beta);
   addValue(command, "--check", a->check);
+  addValue(command, "--lang", a->lang);
   command->add_flag("--quiet", a->quiet);
   addHistoryOptions(command, a->history);
 }

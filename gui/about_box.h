@@ -7,9 +7,10 @@ class QWidget;
 
 namespace spk::gui {
 
-// The lines of the box, one fact each.
-QString aboutText();
+// The lines of the box, one fact each, in language lang (1..7, as the
+// caption tables; Hungarian by default).
+QString aboutText(int lang = 1);
 // The box, modal to `parent`, deleted when closed; the caller shows it.
-QMessageBox* makeAboutBox(QWidget* parent);
+QMessageBox* makeAboutBox(QWidget* parent, int lang = 1);
 
 }  // namespace spk::gui

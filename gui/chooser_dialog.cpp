@@ -28,6 +28,7 @@
 #include "core/session/platform.h"
 #include "core/session/session.h"
 #include "gui/event_flush.h"
+#include "gui/window_texts.h"
 
 namespace spk::gui {
 
@@ -151,14 +152,14 @@ QPixmap storeFolderPixmap(int size) {
   return pm;
 }
 
-QPushButton* pictureButton(QWidget* parent, const char* name, const QPixmap& pm,
-                           const QString& tip) {
+QPushButton* pictureButton(QWidget* parent, const char* name, const QPixmap& pm, WindowText tip,
+                           int lang) {
   auto* b = new QPushButton(parent);
   b->setObjectName(name);
   b->setIcon(QIcon(pm));
   b->setIconSize(QSize(kIcon, kIcon));
   b->setFixedSize(kIcon + 12, kIcon + 12);
-  b->setToolTip(tip);
+  setTableTip(b, tip, lang);
   b->setAutoDefault(false);
   return b;
 }
@@ -194,7 +195,7 @@ ChooserDialog::ChooserDialog(Session& session, QWidget* parent) : QDialog(parent
 
   drive_ = new QComboBox(this);
   drive_->setObjectName("Drive1");
-  drive_->setToolTip(QStringLiteral("Meghajtó"));
+  setTableTip(drive_, WindowText::DriveTip, s_.langIndex);
 
   dirs_ = new QFileSystemModel(this);
   dirs_->setFilter(QDir::AllDirs | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Drives);
@@ -232,7 +233,7 @@ ChooserDialog::ChooserDialog(Session& session, QWidget* parent) : QDialog(parent
 
   combo_ = new QComboBox(this);
   combo_->setObjectName("Combo1");
-  for (const std::string& item : chooser::comboItems()) combo_->addItem(QString::fromStdString(item));
+  for (const std::string& item : chooser::comboItems(s_.langIndex)) combo_->addItem(QString::fromStdString(item));
 
   text1_ = new QLineEdit(this);
   text1_->setObjectName("Text1");
@@ -253,11 +254,11 @@ ChooserDialog::ChooserDialog(Session& session, QWidget* parent) : QDialog(parent
   cancel_->setAutoDefault(false);
 
   QPushButton* desktop =
-      pictureButton(this, "Command1", desktopPixmap(kIcon), QStringLiteral("Asztal"));
+      pictureButton(this, "Command1", desktopPixmap(kIcon), WindowText::DesktopTip, s_.langIndex);
   QPushButton* own =
-      pictureButton(this, "Command2", ownFolderPixmap(kIcon), QStringLiteral("Saját mappa"));
+      pictureButton(this, "Command2", ownFolderPixmap(kIcon), WindowText::OwnFolderTip, s_.langIndex);
   QPushButton* store = pictureButton(this, "Command3", storeFolderPixmap(kIcon),
-                                     QStringLiteral("Ez a mappa legyen a saját mappa"));
+                                     WindowText::StoreOwnFolderTip, s_.langIndex);
 
   // Left: drive and folders; right: type and files; the pictures stand beside
   // the list they belong to.
@@ -389,6 +390,11 @@ void ChooserDialog::syncFromModel() {
   label1_->setText(caption("Label1", ""));
   ok_->setText(caption("OKButton", "OK"));
   cancel_->setText(caption("CancelButton", "Cancel"));
+  // The last item's words follow the window's language.
+  const std::vector<std::string> items = chooser::comboItems(s_.langIndex);
+  for (int i = 0; i < combo_->count() && i < static_cast<int>(items.size()); ++i)
+    if (combo_->itemText(i) != qs(items[static_cast<std::size_t>(i)]))
+      combo_->setItemText(i, qs(items[static_cast<std::size_t>(i)]));
   if (combo_->currentIndex() != s_.chooser.comboIndex)
     combo_->setCurrentIndex(s_.chooser.comboIndex);
   syncDrives();

@@ -15,6 +15,7 @@
 
 #include "core/session/session.h"
 #include "gui/event_flush.h"
+#include "gui/window_texts.h"
 #include "gui/model_view.h"
 
 namespace spk::gui {
@@ -53,8 +54,8 @@ EcalDialog::EcalDialog(Session& session, QWidget* parent) : QDialog(parent), s_(
       const QString name = QStringLiteral("Text%1").arg(2 * r + col + 1);
       auto* e = new QLineEdit(this);
       e->setObjectName(name);
-      e->setToolTip(col == 0 ? tr("A csúcs energiája (keV), tizedesponttal")
-                             : tr("A csúcs helye (csatorna), tizedesponttal"));
+      setTableTip(e, col == 0 ? WindowText::PeakEnergyTip : WindowText::PeakChannelTip,
+                  s_.langIndex);
       connect(e, &QLineEdit::textChanged, this, [this, name](const QString& t) {
         run([this, name, t] { ecalbox::setText(s_, w_, name.toStdString(), t.toStdString()); });
       });
@@ -79,7 +80,7 @@ EcalDialog::EcalDialog(Session& session, QWidget* parent) : QDialog(parent), s_(
 
   auto* list = new QListWidget(this);
   list->setObjectName("List1");
-  list->setToolTip(tr("Ismert vonalak, tájékoztatásul"));
+  setTableTip(list, WindowText::KnownLinesTip, s_.langIndex);
   list->setMaximumHeight(list->fontMetrics().lineSpacing() * 4 + 8);
   controls_.insert("List1", list);
 

@@ -153,7 +153,7 @@ EfficiencyDialog::EfficiencyDialog(Session& session, QWidget* parent) : QDialog(
   }));
   buttons->addWidget(button(effwin::kSavePicture, [this] {
     s_.flushChanges();
-    const QString path = askPictureFile(this, qs(efficiencyCaptionsOf(w_.lang).savePicture));
+    const QString path = askPictureFile(this, qs(efficiencyCaptionsOf(w_.lang).savePicture), w_.lang);
     if (!path.isEmpty()) savePicture(path);
   }));
   buttons->addStretch(1);

@@ -12,6 +12,7 @@
 #include "core/fitview/fitview.h"
 #include "core/session/session.h"
 #include "gui/event_flush.h"
+#include "gui/window_texts.h"
 #include "gui/model_view.h"
 #include "gui/picture_save.h"
 #include "gui/plot_widget.h"
@@ -37,26 +38,24 @@ FitDialog::FitDialog(Session& session, QWidget* parent) : QDialog(parent), s_(se
   // Lower-limit buttons sit under the left end of the plot, upper-limit
   // buttons under the right end, so each moves the limit it stands beside.
   QPushButton* down2 =
-      addButton(2, dialog1::Command2_Click, "Alsó határ 10 csatornával lejjebb, újraillesztés");
+      addButton(2, dialog1::Command2_Click, WindowText::LowerDown);
   QPushButton* up4 =
-      addButton(4, dialog1::Command4_Click, "Alsó határ 10 csatornával feljebb, újraillesztés");
-  QPushButton* up6 = addButton(6, dialog1::Command6_Click,
-                               "Alsó határ 10 csatornával feljebb, újraillesztés bővítés nélkül");
+      addButton(4, dialog1::Command4_Click, WindowText::LowerUp);
+  QPushButton* up6 = addButton(6, dialog1::Command6_Click, WindowText::LowerUpNoWiden);
   QPushButton* down7 =
-      addButton(7, dialog1::Command7_Click,
-                "Felső határ 10 csatornával lejjebb, újraillesztés bővítés nélkül");
+      addButton(7, dialog1::Command7_Click, WindowText::UpperDownNoWiden);
   QPushButton* down5 =
-      addButton(5, dialog1::Command5_Click, "Felső határ 10 csatornával lejjebb, újraillesztés");
+      addButton(5, dialog1::Command5_Click, WindowText::UpperDown);
   QPushButton* up3 =
-      addButton(3, dialog1::Command3_Click, "Felső határ 10 csatornával feljebb, újraillesztés");
-  QPushButton* ok = addButton(1, dialog1::Command1_Click, "Illesztés elfogadása, következő ablak");
+      addButton(3, dialog1::Command3_Click, WindowText::UpperUp);
+  QPushButton* ok = addButton(1, dialog1::Command1_Click, WindowText::AcceptFit);
   QPushButton* list =
-      addButton(8, dialog1::Command8_Click, "Csúcs hozzáírása a csúcslistához, majd elfogadás");
+      addButton(8, dialog1::Command8_Click, WindowText::AddToPeakList);
   ok->setDefault(true);
 
   // Scale labels around the plot: ymax above it, first and last channel below.
   QLabel* ymaxLabel = addLabel("Label6");
-  ymaxLabel->setToolTip("A rajz legnagyobb beütésszáma");
+  setTableTip(ymaxLabel, WindowText::FitYmaxTip, s_.langIndex);
   QLabel* xminLabel = addLabel("Label1");
   QLabel* xmaxLabel = addLabel("Label2");
   xmaxLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -101,13 +100,14 @@ FitDialog::FitDialog(Session& session, QWidget* parent) : QDialog(parent), s_(se
   results->addLayout(iterations);
   results->addWidget(addLabel("Label8"));
   results->addStretch(1);
-  auto* save = new QPushButton(tr("Kép mentése…"), this);
+  auto* save = new QPushButton(this);
   save->setObjectName("kepmentes");
-  save->setToolTip(tr("A rajz mentése PNG vagy SVG képként"));
+  setTableText(save, WindowText::SavePicture, s_.langIndex);
+  setTableTip(save, WindowText::SavePictureTip, s_.langIndex);
   save->setAutoDefault(false);
   connect(save, &QPushButton::clicked, this, [this, save] {
     s_.flushChanges();  // the file dialog is modal: the windows are shown as they are
-    const QString path = askPictureFile(this, save->text());
+    const QString path = askPictureFile(this, save->text(), s_.langIndex);
     if (!path.isEmpty()) savePicture(path);
   });
   results->addWidget(save);
@@ -121,11 +121,11 @@ FitDialog::FitDialog(Session& session, QWidget* parent) : QDialog(parent), s_(se
   syncFromModel();
 }
 
-QPushButton* FitDialog::addButton(int number, void (*click)(Session&), const QString& tip) {
+QPushButton* FitDialog::addButton(int number, void (*click)(Session&), WindowText tip) {
   const QString name = QStringLiteral("Command%1").arg(number);
   auto* b = new QPushButton(this);
   b->setObjectName(name);
-  b->setToolTip(tip);
+  setTableTip(b, tip, s_.langIndex);
   b->setAutoDefault(false);
   connect(b, &QPushButton::clicked, this, [this, click] {
     click(s_);

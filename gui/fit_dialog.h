@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "core/session/session_fwd.h"
+#include "core/i18n/window_texts.h"
 
 class QLabel;
 class QPushButton;
@@ -30,7 +31,7 @@ class FitDialog : public QDialog {
   void reject() override;
 
  private:
-  QPushButton* addButton(int number, void (*click)(Session&), const QString& tip);
+  QPushButton* addButton(int number, void (*click)(Session&), WindowText tip);
   QLabel* addLabel(const QString& name);
   void plotFrameChanged();
 

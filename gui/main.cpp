@@ -50,7 +50,8 @@ int main(int argc, char* argv[]) {
   // number patterns take the user's marks explicitly (below); the C library
   // itself keeps the C marks, so that no conversion of the core depends on them.
   std::setlocale(LC_NUMERIC, "C");
-  // The messages are Hungarian: so are the buttons of their boxes.
+  // The window starts in Hungarian, and so do the buttons of its boxes; a
+  // change of language brings Qt's buttons of that language.
   spk::gui::installBaseTranslation(&app);
 
   spk::platform::setProgramFolder(QApplication::applicationDirPath().toStdString());

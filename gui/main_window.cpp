@@ -62,6 +62,8 @@
 #include "gui/peak_table_dialog.h"
 #include "gui/picture_save.h"
 #include "gui/plot_widget.h"
+#include "gui/translations.h"
+#include "gui/window_texts.h"
 #include "gui/wrap_layout.h"
 
 namespace spk::gui {
@@ -288,16 +290,17 @@ void MainWindow::buildMenus() {
   addItem(adatok, kQcItem);
   s_.form1.setCaption(kQcItem, qcItemCaption(s_.langIndex));
 
-  // How the plot is shown and kept: fixed Hungarian captions, like the
-  // other texts that only this program has.
+  // How the plot is shown and kept: the window's own texts, from their
+  // table in the window's language.
+  const int lang = s_.langIndex;
   QMenu* nezet = menu("nezet");
-  nezet->setTitle(tr("Nézet"));
+  setTableText(nezet, WindowText::ViewMenu, lang);
   logItem_ = addItem(nezet, "logskala");
-  logItem_->setText(tr("log"));
+  setTableText(logItem_, WindowText::LogItem, lang);
   logItem_->setCheckable(true);
-  logItem_->setToolTip(tr("Logaritmikus beütésskála"));
+  setTableTip(logItem_, WindowText::LogTip, lang);
   saveItem_ = addItem(nezet, "kepmentes");
-  saveItem_->setText(tr("Kép mentése…"));
+  setTableText(saveItem_, WindowText::SavePicture, lang);
   // The peak list window: the table's "Csúcslista" item stays disabled as
   // start-up leaves it, so the window is reached from here.
   nezet->addSeparator();
@@ -335,9 +338,10 @@ void MainWindow::buildMenus() {
   QMenu* helpk = menu("helpk");
   addItem(helpk, "anahelp");
   // Not a control of the core's window: the box only shows what this build is.
-  QAction* nevjegy = helpk->addAction(QStringLiteral("Névjegy"));
+  QAction* nevjegy = helpk->addAction(QString());
   nevjegy->setObjectName("nevjegy");
-  connect(nevjegy, &QAction::triggered, this, [this] { makeAboutBox(this)->open(); });
+  setTableText(nevjegy, WindowText::AboutItem, lang);
+  connect(nevjegy, &QAction::triggered, this, [this] { makeAboutBox(this, s_.langIndex)->open(); });
 
   addItem(nullptr, "progvege");
 }
@@ -349,11 +353,13 @@ QWidget* MainWindow::buildControls() {
   // Room for a count or an energy with decimals, whatever the font size.
   const int readoutWidth = fm.horizontalAdvance(QStringLiteral("000000.00")) + 12;
 
-  auto label = [&](const char* name, const QString& tip, bool readout) {
+  const int lang = s_.langIndex;
+  // WindowText::Count: no tool tip.
+  auto label = [&](const char* name, WindowText tip, bool readout) {
     auto* l = new QLabel(central);
     l->setObjectName(name);
     l->setTextFormat(Qt::PlainText);
-    l->setToolTip(tip);
+    if (tip != WindowText::Count) setTableTip(l, tip, lang);
     if (readout) {
       l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
       l->setMinimumWidth(readoutWidth);
@@ -367,12 +373,15 @@ QWidget* MainWindow::buildControls() {
   // A fixed caption beside a read-out box, saying what the bare number is.
   // It is no control of the window (the core never sets it), so its name
   // stays clear of the controls' names.
-  auto withHint = [&](QBoxLayout* row, const QString& caption, QLabel* box) {
-    auto* h = new QLabel(caption, central);
+  // A caption of the table (the markers') or one the window's sync sets
+  // (the axes' words); the box's tool tip explains both.
+  auto withHint = [&](QBoxLayout* row, WindowText caption, WindowText tip, QLabel* box) {
+    auto* h = new QLabel(central);
     h->setObjectName(QStringLiteral("hint") + box->objectName());
     h->setTextFormat(Qt::PlainText);
     h->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    h->setToolTip(box->toolTip());
+    if (caption != WindowText::Count) setTableText(h, caption, lang);
+    setTableTip(h, tip, lang);
     h->setBuddy(box);
     row->addWidget(h);
     row->addSpacing(4);
@@ -382,21 +391,21 @@ QWidget* MainWindow::buildControls() {
   // Folder and file name of the spectrum.
   text1_ = new QLineEdit(central);
   text1_->setObjectName("Text1");
-  text1_->setToolTip(tr("A spektrumfile mappája"));
+  setTableTip(text1_, WindowText::FolderTip, lang);
   controls_.insert("Text1", text1_);
   text2_ = new QLineEdit(central);
   text2_->setObjectName("Text2");
-  text2_->setToolTip(tr("A spektrumfile neve; módosítása beolvassa a spektrumot"));
+  setTableTip(text2_, WindowText::FileTip, lang);
   controls_.insert("Text2", text2_);
   auto* files = new QHBoxLayout;
   files->addWidget(text1_, 3);
   files->addWidget(text2_, 2);
-  QLabel* channels = label("Label9", tr("A spektrum csatornáinak száma"), false);
+  QLabel* channels = label("Label9", WindowText::ChannelCountTip, false);
   // Wide enough for its caption before a read and for the largest channel count.
   channels->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("nfscale = 000000")) + 8);
   files->addSpacing(4);
   files->addWidget(channels);
-  QLabel* job = label("Label8", tr("Az analízis feladatfile neve"), false);
+  QLabel* job = label("Label8", WindowText::JobTip, false);
   job->setMinimumWidth(fm.horizontalAdvance(QLatin1Char('x')) * 18);
   files->addWidget(job, 1);
 
@@ -411,28 +420,29 @@ QWidget* MainWindow::buildControls() {
   auto* readoutBar = new QWidget(central);
   readoutBar->setObjectName("readouts");
   auto* readouts = new WrapLayout(readoutBar, 16, 4);
-  auto pair = [&](const QString& caption, QLabel* box) {
+  auto pair = [&](WindowText caption, WindowText tip, const char* name) {
     auto* w = new QWidget(readoutBar);
     auto* row = new QHBoxLayout(w);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    withHint(row, caption, box);
+    withHint(row, caption, tip, label(name, tip, true));
     readouts->addWidget(w);
   };
-  pair(tr("marker 1"), label("Label1", tr("Az 1. marker csatornája"), true));
-  pair(tr("marker 2"), label("Label2", tr("A 2. marker csatornája"), true));
-  pair(tr("csatorna"), label("Label7", tr("Csatorna a kurzor alatt"), true));
-  pair(tr("energia (keV)"), label("Label4", tr("Energia a kurzor alatt (keV)"), true));
-  pair(tr("beütés"), label("Label5", tr("Beütésszám a kurzor alatt"), true));
+  pair(WindowText::Marker1, WindowText::Marker1Tip, "Label1");
+  pair(WindowText::Marker2, WindowText::Marker2Tip, "Label2");
+  // The axes' words, set with the window's language by syncForm1.
+  pair(WindowText::Count, WindowText::CursorChannelTip, "Label7");
+  pair(WindowText::Count, WindowText::CursorEnergyTip, "Label4");
+  pair(WindowText::Count, WindowText::CursorCountsTip, "Label5");
 
   // Where the calibration on screen came from, and the gain factor: the
   // calibration stays from one spectrum to the next, so it is said.
   auto* origins = new QHBoxLayout;
-  QLabel* origin = label(kCalOriginLabel, tr("Honnan való a kalibráció"), false);
+  QLabel* origin = label(kCalOriginLabel, WindowText::OriginTip, false);
   origin->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   origins->addWidget(origin, 1);
   origins->addSpacing(12);
-  QLabel* gain = label(kGainLabel, tr("Az erősítési tényező és forrása"), false);
+  QLabel* gain = label(kGainLabel, WindowText::GainTip, false);
   gain->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);  // never cut
   origins->addWidget(gain);
 
@@ -447,12 +457,13 @@ QWidget* MainWindow::buildControls() {
   side->addWidget(addButton("Command1"));
   side->addWidget(addButton("Command2"));
   auto* scale = new QHBoxLayout;
-  scale->addWidget(label("Label3", QString(), false));
-  QLabel* ymax = label("Label6", tr("A kijelzett maximum"), true);
+  scale->addWidget(label("Label3", WindowText::Count, false));
+  QLabel* ymax = label("Label6", WindowText::YmaxTip, true);
   scale->addWidget(ymax, 1);
-  logBox_ = new QCheckBox(tr("log"), central);
+  logBox_ = new QCheckBox(central);
   logBox_->setObjectName("Check1");
-  logBox_->setToolTip(tr("Logaritmikus beütésskála"));
+  setTableText(logBox_, WindowText::LogItem, lang);
+  setTableTip(logBox_, WindowText::LogTip, lang);
   scale->addWidget(logBox_);
   side->addSpacing(6);
   side->addLayout(scale);
@@ -631,7 +642,7 @@ void MainWindow::wire() {
   });
   connect(saveItem_, &QAction::triggered, this, [this] {
     s_.flushChanges();  // the file dialog is modal: the windows are shown as they are
-    const QString path = askPictureFile(this, saveItem_->text());
+    const QString path = askPictureFile(this, saveItem_->text(), s_.langIndex);
     if (!path.isEmpty()) savePicture(path);
   });
 }
@@ -736,10 +747,15 @@ QString MainWindow::defaultReportPath() const {
 bool MainWindow::saveReport(const QString& path) {
   if (!lastJob_) return false;
   std::string why;
-  JobReport report = buildReport(*lastJob_);
+  // The window's language chooses the report's: Hungarian or English.
+  ReportOptions options;
+  options.language = reportLanguageOfWindow(s_.langIndex);
+  JobReport report = buildReport(*lastJob_, options);
   attachProvenance(report, lastProvenance_);
   if (!writeReport(path.toStdString(), report, &why)) {
-    s_.ui().message("A jelentés nem írható: " + path.toStdString() + ": " + why, Buttons::Ok);
+    s_.ui().message(windowText(WindowText::ReportNotWritten, s_.langIndex) + path.toStdString() +
+                        ": " + why,
+                    Buttons::Ok);
     return false;
   }
   showSaved(path);
@@ -747,8 +763,17 @@ bool MainWindow::saveReport(const QString& path) {
 }
 
 void MainWindow::chooseLanguage(int lang) {
+  // The calibration's line in the status bar is said again in the new language.
+  const bool originShown =
+      !s_.ended && statusBar()->currentMessage() == qs(form1::calibrationOriginText(s_));
   run([lang](Session& s) { form1::applyLanguage(s, lang); });
+  if (originShown && !s_.ended) statusBar()->showMessage(qs(form1::calibrationOriginText(s_)));
   fillRecentMenu();
+  // The window's own texts in every window built so far (the dialogs are
+  // children of this window), and Qt's texts of the standard buttons.
+  retranslateTableTexts(this, s_.langIndex);
+  useBaseTranslation(s_.langIndex);
+  if (chooser_) chooser_->syncFromModel();
   // The fit window's axes speak the language too; one not built yet takes
   // it when it is.
   if (fitDialog_) fitDialog_->syncFromModel();

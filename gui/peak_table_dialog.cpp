@@ -7,6 +7,7 @@
 #include "core/peaksearch/peak_window.h"
 #include "core/session/session.h"
 #include "gui/event_flush.h"
+#include "gui/window_texts.h"
 
 namespace spk::gui {
 
@@ -29,8 +30,7 @@ PeakTableDialog::PeakTableDialog(Session& session, QWidget* parent) : QDialog(pa
   table_->horizontalHeader()->setSectionsClickable(true);
   table_->horizontalHeader()->setSortIndicatorShown(true);
   table_->horizontalHeader()->setStretchLastSection(true);
-  table_->setToolTip(QString::fromUtf8(
-      "Fejlécre kattintás: rendezés; dupla kattintás egy soron: a régió illesztése"));
+  setTableTip(table_, WindowText::PeakTableTip, s_.langIndex);
 
   // The rows are ordered by the core; the widget's own sorting stays off.
   connect(table_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {

@@ -13,6 +13,7 @@
 
 #include "core/session/session.h"
 #include "gui/event_flush.h"
+#include "gui/window_texts.h"
 #include "gui/model_view.h"
 
 namespace spk::gui {
@@ -29,15 +30,16 @@ PeakListDialog::PeakListDialog(Session& session, QWidget* parent)
 
   file1_ = new QListWidget(this);
   file1_->setObjectName("File1");
-  file1_->setToolTip(QString::fromUtf8("A munkamappa csúcslistái (*.cs); dupla kattintás: beolvasás"));
+  const int lang = s_.langIndex;
+  setTableTip(file1_, WindowText::PeakListFilesTip, lang);
   file1_->setMinimumSize(220, 160);
 
   QPushButton* read = addButton("Command1", &cslist::Window::Command1_Click,
-                                QString::fromUtf8("A kijelölt csúcslista beolvasása és rajzolása"));
+                                WindowText::PeakListReadTip);
   QPushButton* draw = addButton("Command2", &cslist::Window::Command2_Click,
-                                QString::fromUtf8("Újrarajzolás a mostani szélességgel"));
+                                WindowText::PeakListRedrawTip);
   QPushButton* close = addButton("Command3", &cslist::Window::Command3_Click,
-                                 QString::fromUtf8("A csúcsok levétele a rajzról, az ablak bezárása"));
+                                 WindowText::PeakListCloseTip);
 
   label1_ = new QLabel(this);
   label1_->setObjectName("Label1");
@@ -45,15 +47,15 @@ PeakListDialog::PeakListDialog(Session& session, QWidget* parent)
   label2_->setObjectName("Label2");
   label2_->setTextFormat(Qt::PlainText);  // the list's first line, whatever it holds
   label2_->setWordWrap(true);
-  label2_->setToolTip(QString::fromUtf8("A csúcslista első sora"));
+  setTableTip(label2_, WindowText::PeakListFirstLineTip, lang);
   label3_ = new QLabel(this);
   label3_->setObjectName("Label3");
   text1_ = new QLineEdit(this);
   text1_->setObjectName("Text1");
-  text1_->setToolTip(QString::fromUtf8("A csúcsok közös szélessége (szigma, keV)"));
+  setTableTip(text1_, WindowText::PeakListWidthTip, lang);
   text2_ = new QLineEdit(this);
   text2_->setObjectName("Text2");
-  text2_->setToolTip(QString::fromUtf8("A csúszka egy lépése (keV)"));
+  setTableTip(text2_, WindowText::PeakListStepTip, lang);
   const int boxWidth = text1_->fontMetrics().horizontalAdvance(QStringLiteral("0000.000")) + 16;
   text1_->setFixedWidth(boxWidth);
   text2_->setFixedWidth(boxWidth);
@@ -63,7 +65,7 @@ PeakListDialog::PeakListDialog(Session& session, QWidget* parent)
   hscroll1_->setRange(cslist::kScrollMin, cslist::kScrollMax);
   hscroll1_->setSingleStep(1);
   hscroll1_->setPageStep(cslist::kScrollPage);
-  hscroll1_->setToolTip(QString::fromUtf8("Szélesség = érték * lépés"));
+  setTableTip(hscroll1_, WindowText::PeakListSliderTip, lang);
 
   auto* buttons = new QVBoxLayout;
   buttons->addWidget(read);
@@ -112,10 +114,10 @@ PeakListDialog::PeakListDialog(Session& session, QWidget* parent)
 PeakListDialog::~PeakListDialog() = default;
 
 QPushButton* PeakListDialog::addButton(const char* name, void (cslist::Window::*click)(),
-                                       const QString& tip) {
+                                       WindowText tip) {
   auto* b = new QPushButton(this);
   b->setObjectName(name);
-  b->setToolTip(tip);
+  setTableTip(b, tip, s_.langIndex);
   b->setAutoDefault(false);
   connect(b, &QPushButton::clicked, this, [this, click] { run([this, click] { ((*w_).*click)(); }); });
   return b;

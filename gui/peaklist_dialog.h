@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "core/i18n/window_texts.h"
 #include "core/peaklist/cslist.h"
 #include "core/session/session_fwd.h"
 
@@ -34,7 +35,7 @@ class PeakListDialog : public QDialog {
   void reject() override;
 
  private:
-  QPushButton* addButton(const char* name, void (cslist::Window::*click)(), const QString& tip);
+  QPushButton* addButton(const char* name, void (cslist::Window::*click)(), WindowText tip);
   void fillFileList();
   // Runs a handler of the window's model; the changed windows are shown after.
   void run(const std::function<void()>& handler);

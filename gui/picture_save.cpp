@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <QSaveFile>
 
+#include "core/i18n/window_texts.h"
 #include "core/session/session.h"
 #include "gui/plot_widget.h"
 
@@ -25,8 +26,11 @@ SvgOptions svgOptionsOf(const PlotWidget* plot) {
   return o;
 }
 
-QString askPictureFile(QWidget* parent, const QString& caption) {
-  const QString png = QStringLiteral("PNG kép (*.png)"), svg = QStringLiteral("SVG rajz (*.svg)");
+QString askPictureFile(QWidget* parent, const QString& caption, int lang) {
+  const QString png = QString::fromStdString(windowText(WindowText::PngFilter, lang)) +
+                      QStringLiteral(" (*.png)");
+  const QString svg = QString::fromStdString(windowText(WindowText::SvgFilter, lang)) +
+                      QStringLiteral(" (*.svg)");
   QString filter = png;
   QString path = QFileDialog::getSaveFileName(parent, caption, QString(), png + ";;" + svg, &filter);
   if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
@@ -38,7 +42,7 @@ bool savePlotPicture(Session& s, QWidget* plot, const std::function<std::string(
                      const QString& path) {
   const QString suffix = QFileInfo(path).suffix().toLower();
   if (suffix != QLatin1String("png") && suffix != QLatin1String("svg")) {
-    s.ui().message("A kép kiterjesztése .png vagy .svg legyen: " + path.toStdString(),
+    s.ui().message(windowText(WindowText::BadPictureExtension, s.langIndex) + path.toStdString(),
                    Buttons::Ok);
     return false;
   }
@@ -54,7 +58,8 @@ bool savePlotPicture(Session& s, QWidget* plot, const std::function<std::string(
   if (ok) ok = file.commit();
   if (!ok) {
     file.cancelWriting();
-    s.ui().message("A kép nem írható: " + path.toStdString(), Buttons::Ok);
+    s.ui().message(windowText(WindowText::PictureNotWritten, s.langIndex) + path.toStdString(),
+                   Buttons::Ok);
   }
   return ok;
 }

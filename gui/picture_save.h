@@ -22,7 +22,8 @@ SvgOptions svgOptionsOf(const PlotWidget* plot);
 
 // Asks for a file name (PNG or SVG); empty when the user cancels. A name
 // without an extension gets the one of the chosen filter.
-QString askPictureFile(QWidget* parent, const QString& caption);
+// The filters are named in language lang (1..7, as the caption tables).
+QString askPictureFile(QWidget* parent, const QString& caption, int lang);
 
 // Writes the picture to path: ".png" as the plot widget shows it (at the
 // screen's pixel density), ".svg" from svg(). The old file, if any, is only

@@ -1,19 +1,29 @@
 #pragma once
-// Qt's own Hungarian texts for the standard buttons of message and input
-// boxes ("Igen", "Nem", "OK", "Mégse"): the program's messages are Hungarian,
-// so their buttons should be too, whatever the desktop's language.
+// Qt's own texts of the standard buttons of message and input boxes ("Igen",
+// "Nem", "OK", "Mégse") in the window's language: Qt's translation of its
+// base module (qtbase_XX), for the languages Qt ships one for.
 #include <QString>
 
 class QCoreApplication;
 
 namespace spk::gui {
 
-// Installs Qt's Hungarian translation of its base module (qtbase_hu) on the
-// application. False when the translation is not on this machine (Debian:
-// qt6-translations-l10n); the buttons then keep Qt's English texts.
+// The base translation's file for language lang (1..7, numbered as the
+// caption tables), looked for in Qt's translation folder; empty when there is
+// none: English needs none, Qt ships none for Swahili, or the machine lacks
+// it (Debian: qt6-translations-l10n).
+QString baseTranslationFile(int lang);
+
+// Replaces the base translation installed before with that of language lang;
+// with no file for it the buttons take Qt's English texts. True when a
+// translation of lang is installed now. The layout stays left to right in
+// every language: the captions are all written in Latin letters.
+bool useBaseTranslation(int lang);
+
+// The Hungarian one, the window's language at start, on the application.
 bool installBaseTranslation(QCoreApplication* app);
 
-// Where the translation was looked for and found; empty when not found.
+// Where the Hungarian translation was found; empty when not found.
 QString baseTranslationFile();
 
 }  // namespace spk::gui

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "core/i18n/window_texts.h"
 #include "core/io/own_folder_file.h"
 #include "core/io/spectrum_import.h"
 #include "core/session/files.h"
@@ -32,8 +33,7 @@ constexpr const char* kCannotStore = "Nincs meg a mappanev.txt";
 // "Saját mappa" turns light orange (red 255, green 224, blue 192) once the own folder is set.
 constexpr std::uint32_t kOwnFolderColour = 0xFFE0C0;
 
-constexpr std::array<const char*, 4> kComboItems = {"*.spm", "*.mca", "*.xds",
-                                                   "más formátum (*.spe;*.chn;*.n42;*.iec;*.csv)"};
+constexpr std::array<const char*, 3> kComboItems = {"*.spm", "*.mca", "*.xds"};
 // The file list's pattern of each Combo1 item: the item itself, or the globs
 // inside the parentheses of a described item.
 constexpr std::array<const char*, 4> kComboPatterns = {"*.spm", "*.mca", "*.xds",
@@ -197,7 +197,7 @@ void showComboType(Session& s) {
   if (position < 0 || position >= static_cast<int>(kComboPatterns.size())) position = 1;
   s.chooser.comboIndex = position;
   s.chooser.pattern = kComboPatterns[static_cast<std::size_t>(position)];
-  s.dialog["Combo1"].caption = kComboItems[static_cast<std::size_t>(position)];
+  s.dialog["Combo1"].caption = chooser::comboItems(s.langIndex)[static_cast<std::size_t>(position)];
   if (!patternMatches(s.chooser.pattern, s.chooser.selectedFile)) s.chooser.selectedFile.clear();
   s.notify("Dialog");
 }
@@ -250,10 +250,10 @@ void Form_Activate(Session& s) {
 }
 
 void Combo1_Click(Session& s, int position) {
-  if (position < 0 || position >= static_cast<int>(kComboItems.size())) return;
+  if (position < 0 || position >= static_cast<int>(kComboPatterns.size())) return;
   s.chooser.comboIndex = position;
   s.chooser.pattern = kComboPatterns[static_cast<std::size_t>(position)];
-  s.dialog["Combo1"].caption = kComboItems[static_cast<std::size_t>(position)];
+  s.dialog["Combo1"].caption = chooser::comboItems(s.langIndex)[static_cast<std::size_t>(position)];
   s.fileType = s.chooser.typeNames[static_cast<std::size_t>(position) + 1];
   // The list now shows other files; a selection it no longer holds is gone.
   if (!patternMatches(s.chooser.pattern, s.chooser.selectedFile)) s.chooser.selectedFile.clear();
@@ -366,7 +366,11 @@ void Command3_Click(Session& s) {
   s.notify("Dialog");
 }
 
-std::vector<std::string> comboItems() { return {kComboItems.begin(), kComboItems.end()}; }
+std::vector<std::string> comboItems(int lang) {
+  std::vector<std::string> out(kComboItems.begin(), kComboItems.end());
+  out.push_back(windowText(WindowText::OtherFormats, lang) + " (" + kComboPatterns[3] + ")");
+  return out;
+}
 
 std::vector<std::string> listFiles(const Session& s) {
   return filesMatching(s.chooser.folder, s.chooser.pattern);

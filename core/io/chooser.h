@@ -29,8 +29,9 @@ void CancelButton_Click(Session& s);
 void Command1_Click(Session& s);  // desktop
 void Command2_Click(Session& s);  // own folder from "mappanev.txt"
 void Command3_Click(Session& s);  // store the current folder
-// The items of Combo1, in order.
-std::vector<std::string> comboItems();
+// The items of Combo1, in order, in language lang (1..7; the last item names
+// its formats in words).
+std::vector<std::string> comboItems(int lang = 1);
 // Files of the current folder matching the pattern, sorted.
 std::vector<std::string> listFiles(const Session& s);
 // The drives Drive1 offers: the platform's drives, and the current drive at

@@ -2,6 +2,7 @@
 // characteristic limits, uncertainty budget, nuclide concentrations and the
 // fit window's picture of every fit.
 #include "core/report/report.h"
+#include "core/report/report_words.h"
 
 #include <algorithm>
 #include <cctype>
@@ -136,15 +137,17 @@ BuildingIndex buildingIndex(double cRa, double uRa, double cTh, double uTh, doub
 namespace {
 
 std::string calibrationHow(const JobSpectrumResult& sp) {
+  // In the report's language (the scope of buildReport).
   static const char* const kModes[] = {"", "thorium-potassium", "uranium-thorium",
                                        "uranium-thorium-potassium", "potassium and 511 keV",
                                        "europium-152"};
   const bool byMode = sp.mode >= 1 && sp.mode <= 5;
   if (sp.calibrated)
-    return std::string("fitted from natural lines (mode ") + std::to_string(sp.mode) + ", " +
-           kModes[sp.mode] + ")";
-  std::string how = sp.calibrationGiven ? "given in the job (\"kalabc\")" : "kept from before";
-  if (byMode) how += "; the calibration by mode " + std::to_string(sp.mode) + " was not made";
+    return reportWord("fitted from natural lines (mode ") + std::to_string(sp.mode) + ", " +
+           reportWord(kModes[sp.mode]) + ")";
+  std::string how = reportWord(sp.calibrationGiven ? "given in the job (\"kalabc\")" : "kept from before");
+  if (byMode)
+    how += reportWord("; the calibration by mode ") + std::to_string(sp.mode) + reportWord(" was not made");
   return how;
 }
 
@@ -164,7 +167,9 @@ int indexNuclide(const std::string& name) {
 // that holds only the counts of the window being drawn.
 class FitPictures {
  public:
-  FitPictures() : s_(nullptr) {
+  explicit FitPictures(ReportLanguage language) : s_(nullptr) {
+    // The axes' words in the report's language.
+    s_.langIndex = static_cast<std::int16_t>(reportPictureLanguage(language));
     s_.spectrumCounts.assign(kMaxChannel + 1, 0);
     // About the fit window's plot on a screen: printed 8 cm wide, its
     // labels stay readable.
@@ -423,6 +428,7 @@ void addNuclides(ReportSpectrum& rs, const std::vector<JobNuclide>& nuclides,
 }  // namespace
 
 JobReport buildReport(const JobResult& result, const ReportOptions& options) {
+  const ReportLanguageScope language(options.language);
   JobReport rep;
   rep.jobPath = result.jobPath;
   rep.options = options;
@@ -430,9 +436,9 @@ JobReport buildReport(const JobResult& result, const ReportOptions& options) {
   switch (result.end) {
     case JobResult::End::Completed: rep.outcome = "completed"; break;
     case JobResult::End::Cancelled: rep.outcome = "cancelled"; break;
-    case JobResult::End::Failed: rep.outcome = "stopped: " + result.error; break;
+    case JobResult::End::Failed: rep.outcome = reportWord("stopped: ") + result.error; break;
   }
-  FitPictures pictures;
+  FitPictures pictures(options.language);
   int index = 0;
   for (const JobSpectrumResult& sp : result.spectra) {
     ++index;

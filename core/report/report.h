@@ -18,6 +18,7 @@
 #include "core/analysis/job.h"
 #include "core/analysis/limits.h"
 #include "core/analysis/provenance.h"
+#include "core/report/report_words.h"
 
 namespace spk {
 
@@ -28,6 +29,7 @@ double normalQuantile(double p);
 struct ReportOptions {
   double alpha = 0.05, beta = 0.05;  // probabilities of the errors of the first and second kind
   double kAlpha = kDefaultK, kBeta = kDefaultK;
+  ReportLanguage language = ReportLanguage::English;  // the page's words and its pictures'
 };
 
 // A result of one spectrum (a line's activity, a nuclide's concentration, an

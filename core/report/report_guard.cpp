@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/report/report.h"
+#include "core/report/report_words.h"
 
 namespace spk {
 
@@ -16,8 +17,8 @@ std::string keV(double e) {
 }
 
 std::string sizeText(const FileProvenance& f) {
-  if (!f.read) return "not readable: " + f.why;
-  return std::to_string(f.size) + " bytes, SHA-256 " + f.sha256;
+  if (!f.read) return reportWord("not readable: ") + f.why;
+  return std::to_string(f.size) + reportWord(" bytes, SHA-256 ") + f.sha256;
 }
 
 }  // namespace
@@ -85,6 +86,7 @@ Provenance provenanceOfJob(const std::string& version, const std::string& jobGiv
 }
 
 void attachProvenance(JobReport& report, const Provenance& p) {
+  const ReportLanguageScope language(report.options.language);
   report.origin = p;
   report.hasOrigin = true;
   report.provenance = {

@@ -10,6 +10,7 @@
 #include "core/report/report.h"
 #include "core/report/report_check.h"
 #include "core/report/report_page.h"
+#include "core/report/report_words.h"
 #include "core/session/files.h"
 
 namespace spk {
@@ -17,6 +18,9 @@ namespace spk {
 namespace {
 
 std::string esc(const std::string& s) { return xmlText(s); }
+
+// A word or sentence of the page in the report's language.
+std::string T(const std::string& english) { return reportWord(english); }
 
 // Numbers are written without the C library's locale (a window program runs
 // under the user's, whose decimal mark may be a comma): 'g' as %g, 'f' as %f.
@@ -123,14 +127,14 @@ std::vector<std::string> countingOnly(const JobReport& r) {
 
 // An efficiency file and where its curve came from.
 std::string efficiencyFileText(const JobEfficiencyFile& f) {
-  std::string t = esc(f.given) + ": from the spectrum " + esc(f.spectrum) + " and the certificate " +
+  std::string t = esc(f.given) + T(": from the spectrum ") + esc(f.spectrum) + T(" and the certificate ") +
                   esc(f.certificate);
-  if (!f.certificateReference.empty()) t += " (reference time " + esc(f.certificateReference) + ")";
+  if (!f.certificateReference.empty()) t += T(" (reference time ") + esc(f.certificateReference) + ")";
   return t + "; " + fmtG(f.energyMin) + "–" + fmtG(f.energyMax) + " keV";
 }
 
 void headerSection(std::string& out, const JobReport& r) {
-  out += "<h1>Analysis report</h1>\n";
+  out += "<h1>" + T("Analysis report") + "</h1>\n";
   const std::vector<std::string> bare = countingOnly(r);
   if (!bare.empty()) {
     bool all = true;
@@ -141,51 +145,53 @@ void headerSection(std::string& out, const JobReport& r) {
       for (const std::string& n : bare) which += (which.empty() ? "" : ", ") + esc(n);
       which = " (" + which + ")";
     }
-    out += "<p class=\"flag\" id=\"counting-only\">Only the counting uncertainty is included" +
+    out += "<p class=\"flag\" id=\"counting-only\">" + T("Only the counting uncertainty is included") +
            which +
-           ": the job gives no relative uncertainties of efficiency, emission probability, mass "
-           "and live time (no \"bizonytalansag\" record), so every ± below understates the "
-           "uncertainty of the result.</p>\n";
+           T(": the job gives no relative uncertainties of efficiency, emission probability, mass "
+             "and live time (no \"bizonytalansag\" record), so every ± below understates the "
+             "uncertainty of the result.") + "</p>\n";
   }
   out += "<table class=\"meta\">\n";
-  out += "<tr><td>Job file</td><td>" + esc(r.jobPath) + "</td></tr>\n";
-  out += "<tr><td>Job</td><td>" + esc(r.outcome) + "</td></tr>\n";
-  out += "<tr><td>Uncertainties</td><td>x ± u: u is the combined standard uncertainty "
-         "(k = 1), given to two significant digits</td></tr>\n";
-  out += "<tr><td>Characteristic limits</td><td>ISO 11929-1:2019, α = " +
+  out += "<tr><td>" + T("Job file") + "</td><td>" + esc(r.jobPath) + "</td></tr>\n";
+  out += "<tr><td>" + T("Job") + "</td><td>" + esc(reportWordIfKnown(r.outcome)) + "</td></tr>\n";
+  out += "<tr><td>" + T("Uncertainties") + "</td><td>" +
+         T("x ± u: u is the combined standard uncertainty (k = 1), given to two significant digits") +
+         "</td></tr>\n";
+  out += "<tr><td>" + T("Characteristic limits") + "</td><td>ISO 11929-1:2019, α = " +
          fmtG(r.options.alpha) + " (k = " + fmtG(r.options.kAlpha) + "), β = " +
          fmtG(r.options.beta) + " (k = " + fmtG(r.options.kBeta) + ")</td></tr>\n";
   for (const JobEfficiencyFile& f : r.efficiencyFiles)
-    out += "<tr><td>Efficiency curve</td><td>" + efficiencyFileText(f) + "</td></tr>\n";
+    out += "<tr><td>" + T("Efficiency curve") + "</td><td>" + efficiencyFileText(f) + "</td></tr>\n";
   out += "</table>\n";
 }
 
 void provenanceSection(std::string& out, const JobReport& r) {
   if (r.provenance.empty()) return;
-  out += "<h2>Provenance</h2>\n<table class=\"meta\" id=\"provenance\">\n";
+  out += "<h2>" + T("Provenance") + "</h2>\n<table class=\"meta\" id=\"provenance\">\n";
   for (const ProvenanceRow& p : r.provenance)
-    out += "<tr><td>" + esc(p.label) + "</td><td>" + esc(p.value) + "</td></tr>\n";
+    out += "<tr><td>" + esc(T(p.label)) + "</td><td>" + esc(reportWordIfKnown(p.value)) + "</td></tr>\n";
   out += "</table>\n";
   if (!r.hasOrigin || r.origin.spectra.empty()) return;
-  out += "<table id=\"provenance-files\" class=\"files\">\n<tr><th class=\"name\">Spectrum</th>"
-         "<th class=\"size\">Bytes</th><th class=\"name\">SHA-256</th></tr>\n";
+  out += "<table id=\"provenance-files\" class=\"files\">\n<tr><th class=\"name\">" + T("Spectrum") +
+         "</th><th class=\"size\">" + T("Bytes") + "</th><th class=\"name\">SHA-256</th></tr>\n";
   std::vector<std::pair<const FileProvenance*, const char*>> files;
   for (const FileProvenance& f : r.origin.spectra) files.emplace_back(&f, "");
   for (const FileProvenance& f : r.origin.efficiencyFiles) files.emplace_back(&f, " (efficiency curve)");
   for (const auto& [file, what] : files) {
     const FileProvenance& f = *file;
-    out += "<tr><td class=\"name\">" + esc(f.name) + what + "</td>";
+    out += "<tr><td class=\"name\">" + esc(f.name) + (*what ? T(what) : std::string()) + "</td>";
     if (f.read)
       out += "<td>" + std::to_string(f.size) + "</td><td class=\"name hash\">" + f.sha256 +
              "</td></tr>\n";
     else
-      out += "<td>–</td><td class=\"name flag\">not readable: " + esc(f.why) + "</td></tr>\n";
+      out += "<td>–</td><td class=\"name flag\">" + T("not readable: ") + esc(f.why) + "</td></tr>\n";
   }
-  out += "</table>\n<p class=\"note\">spektrum-cli analyse JOB --check REPORT.html runs the job "
-         "again and says whether this page is reproduced: every number and word on it, every "
-         "number at full precision and every file digest above. The program, the job file's "
-         "path, the time and the computer above say how the report was made and are taken as "
-         "written.</p>\n";
+  out += "</table>\n<p class=\"note\">" +
+         T("spektrum-cli analyse JOB --check REPORT.html runs the job "
+           "again and says whether this page is reproduced: every number and word on it, every "
+           "number at full precision and every file digest above. The program, the job file's "
+           "path, the time and the computer above say how the report was made and are taken as "
+           "written.") + "</p>\n";
 }
 
 // One cell of the drift table: the first spectrum's line as the reference,
@@ -193,13 +199,13 @@ void provenanceSection(std::string& out, const JobReport& r) {
 std::string driftCell(const NaturalLine* first, const DriftComparison* c) {
   if (!c) {  // the first spectrum
     if (!first || !first->found)
-      return "<td class=\"below\">not found" + (first ? ": " + esc(first->why) : std::string()) +
+      return "<td class=\"below\">" + T("not found") + (first ? ": " + esc(reportWordIfKnown(first->why)) : std::string()) +
              "</td>";
     return "<td>" + pm(first->centroid, first->centroidUnc) + " ch<br>σ " +
            fmt('f', 3, first->widthKeV) + " keV</td>";
   }
   if (c->state == DriftComparison::State::NotCompared)
-    return "<td class=\"below\">not compared: " + esc(c->why) + "</td>";
+    return "<td class=\"below\">" + T("not compared: ") + esc(reportWordIfKnown(c->why)) + "</td>";
   const std::string shift = "<span" + std::string(c->shiftFlagged ? " class=\"flag\"" : "") + ">" +
                             (c->shift > 0 ? "+" : "") + pm(c->shift, c->combinedUnc) +
                             " ch</span>";
@@ -213,15 +219,17 @@ std::string driftCell(const NaturalLine* first, const DriftComparison* c) {
 void driftSection(std::string& out, const JobReport& r) {
   const ReportDrift& g = r.driftGuard;
   if (g.natural.size() < 2) return;
-  out += "<h2>Calibration drift</h2>\n<p class=\"note\">The natural lines fitted in every spectrum "
-         "(centroid in channels with its standard uncertainty, width σ) and their change against the "
-         "first spectrum. A line is flagged when its centroid moved by more than " +
-         fmt('g', 3, kDriftShiftLimit) + " combined standard uncertainties or its width changed by "
-         "more than " + fmt('g', 3, 100 * kDriftWidthLimit) + " %.</p>\n";
-  out += r.drift.empty() ? "<p>No line drifted.</p>\n"
+  out += "<h2>" + T("Calibration drift") + "</h2>\n<p class=\"note\">" +
+         T("The natural lines fitted in every spectrum "
+           "(centroid in channels with its standard uncertainty, width σ) and their change against the "
+           "first spectrum. A line is flagged when its centroid moved by more than ") +
+         fmt('g', 3, kDriftShiftLimit) + T(" combined standard uncertainties or its width changed by "
+                                           "more than ") +
+         fmt('g', 3, 100 * kDriftWidthLimit) + " %.</p>\n";
+  out += r.drift.empty() ? "<p>" + T("No line drifted.") + "</p>\n"
                          : "<p class=\"flag\">" + std::to_string(r.drift.size()) +
-                               (r.drift.size() == 1 ? " flag" : " flags") + " (marked below).</p>\n";
-  out += "<table id=\"drift\">\n<tr><th class=\"name\">Spectrum</th>";
+                               T(r.drift.size() == 1 ? " flag" : " flags") + T(" (marked below).") + "</p>\n";
+  out += "<table id=\"drift\">\n<tr><th class=\"name\">" + T("Spectrum") + "</th>";
   for (double e : kDriftLineEnergies) out += "<th>" + fmt('f', 1, e) + " keV</th>";
   out += "</tr>\n";
   const std::vector<NaturalLine>& first = g.natural.front();
@@ -230,7 +238,7 @@ void driftSection(std::string& out, const JobReport& r) {
     for (const SpectrumDrift& x : g.comparisons)
       if (x.index == static_cast<int>(k + 1)) d = &x;
     if (k > 0 && !d) continue;
-    out += "<tr><td class=\"name\">" + esc(r.spectra[k].file) + (k == 0 ? " (reference)" : "") +
+    out += "<tr><td class=\"name\">" + esc(r.spectra[k].file) + (k == 0 ? T(" (reference)") : "") +
            "</td>";
     for (std::size_t i = 0; i < kDriftLineEnergies.size(); ++i) {
       const NaturalLine* f = i < first.size() ? &first[i] : nullptr;
@@ -249,19 +257,19 @@ const ReportLine* lineNumbered(const ReportSpectrum& s, int line) {
 }
 
 std::string notIdentified(double fittedEnergy) {
-  return "not identified (fitted at " + fmt('f', 1, fittedEnergy) + " keV)";
+  return T("not identified (fitted at ") + fmt('f', 1, fittedEnergy) + " keV)";
 }
 
 // "< detection limit (y#)": the result does not exceed its decision threshold.
 std::string belowText(const CharacteristicLimits& c) {
-  return "&lt; detection limit" +
+  return "&lt; " + T("detection limit") +
          (c.detectionLimitExists ? " (" + sig2(c.detectionLimit) + ")" : std::string());
 }
 
 // "multiplet area (3 peaks, 1520–1580 ch)": where a line's net area came from
 // when it is a multiplet's component.
 std::string multipletText(const ReportLine& l) {
-  return "multiplet area (" + std::to_string(l.multipletPeaks) + " peaks, " +
+  return T("multiplet area (") + std::to_string(l.multipletPeaks) + T(" peaks, ") +
          std::to_string(l.multipletLo) + "–" + std::to_string(l.multipletHi) + " ch)";
 }
 
@@ -280,11 +288,11 @@ std::string summaryCell(const ReportSpectrum& s, const ReportLine* l) {
 
 // What a multiplet line's numbers are, for the notes under the tables.
 std::string multipletRule() {
-  return "A line marked multiplet area lies in a region where the peak search found two or more "
-         "significant peaks: they were fitted together (one straight continuum, a Gaussian each), "
-         "and the line's net area, centroid, width and continuum (with the other peaks' tails "
-         "under it) are those of the component at the line, identified by the same rule; the "
-         "result files keep the one-peak fit. ";
+  return T("A line marked multiplet area lies in a region where the peak search found two or more "
+           "significant peaks: they were fitted together (one straight continuum, a Gaussian each), "
+           "and the line's net area, centroid, width and continuum (with the other peaks' tails "
+           "under it) are those of the component at the line, identified by the same rule; the "
+           "result files keep the one-peak fit. ");
 }
 
 bool anyMultiplet(const JobReport& r) {
@@ -295,31 +303,32 @@ bool anyMultiplet(const JobReport& r) {
 }
 
 std::string identificationRule() {
-  return "A fitted peak is taken as its line when its energy lies within max(" +
+  return T("A fitted peak is taken as its line when its energy lies within max(") +
          fmt('g', 3, kIdentificationK) +
-         "·√(u<sub>cal</sub>² + u<sub>c</sub>²), FWHM/2) of the line's energy: u<sub>cal</sub> the "
-         "calibration's standard uncertainty (the root mean square of the natural lines' energy "
-         "errors under it with their centroid uncertainties), u<sub>c</sub> the centroid's, FWHM = "
-         "2.355 σ of the fit; otherwise the line is not identified, shown with the energy it was "
-         "fitted at, and left out of the nuclides and indices.";
+         T("·√(u<sub>cal</sub>² + u<sub>c</sub>²), FWHM/2) of the line's energy: u<sub>cal</sub> the "
+           "calibration's standard uncertainty (the root mean square of the natural lines' energy "
+           "errors under it with their centroid uncertainties), u<sub>c</sub> the centroid's, FWHM = "
+           "2.355 σ of the fit; otherwise the line is not identified, shown with the energy it was "
+           "fitted at, and left out of the nuclides and indices.");
 }
 
 void summarySection(std::string& out, const JobReport& r) {
-  out += "<div class=\"block\">\n<h2>Summary: activity concentration (Bq/kg)</h2>\n<table "
-         "id=\"summary\">\n<tr><th "
-         "class=\"name\" style=\"width:22%\">Spectrum</th>";
+  out += "<div class=\"block\">\n<h2>" + T("Summary: activity concentration (Bq/kg)") +
+         "</h2>\n<table id=\"summary\">\n<tr><th class=\"name\" style=\"width:22%\">" +
+         T("Spectrum") + "</th>";
   for (const auto& c : r.columns) out += "<th>" + fmt('f', 1, c.second) + " keV</th>";
   out += "</tr>\n";
   for (const ReportSpectrum& s : r.spectra) {
-    out += "<tr><td class=\"name\">" + esc(s.file) + (s.background ? " (background, rate)" : "") +
+    out += "<tr><td class=\"name\">" + esc(s.file) + (s.background ? T(" (background, rate)") : "") +
            "</td>";
     for (const auto& c : r.columns) out += summaryCell(s, lineNumbered(s, c.first));
     out += "</tr>\n";
   }
-  out += "</table>\n<p class=\"note\">A line whose result does not exceed its decision threshold "
-         "is shown as &lt; detection limit, with the detection limit in brackets. Background "
-         "spectra show their net count rates (a line without a peak: 0 with the continuum's "
-         "counting uncertainty). " +
+  out += "</table>\n<p class=\"note\">" +
+         T("A line whose result does not exceed its decision threshold "
+           "is shown as &lt; detection limit, with the detection limit in brackets. Background "
+           "spectra show their net count rates (a line without a peak: 0 with the continuum's "
+           "counting uncertainty). ") +
          identificationRule() + (anyMultiplet(r) ? " " + multipletRule() : std::string()) +
          "</p>\n</div>\n";
 }
@@ -348,7 +357,7 @@ std::string nuclideCell(const ReportNuclide& n) {
   }
   for (const auto& [line, energy] : n.notIdentified) {
     if (!cell.empty()) cell += "<br>";
-    cell += "<span class=\"below\">line " + std::to_string(line) + " " +
+    cell += "<span class=\"below\">" + T("line ") + std::to_string(line) + " " +
             notIdentified(energy) + "</span>";
   }
   return "<td" + std::string(cls) + ">" + cell + "</td>";
@@ -363,9 +372,9 @@ void buildingSection(std::string& out, const JobReport& r) {
   bool any = false;
   for (const ReportSpectrum& s : r.spectra) any = any || !s.nuclides.empty();
   if (!any) return;
-  out += "<div class=\"block\">\n<h2>Nuclides and building-material indices</h2>\n<table "
-         "id=\"building\">\n<tr><th "
-         "class=\"name\" style=\"width:16%\">Spectrum</th>";
+  out += "<div class=\"block\">\n<h2>" + T("Nuclides and building-material indices") +
+         "</h2>\n<table id=\"building\">\n<tr><th class=\"name\" style=\"width:16%\">" +
+         T("Spectrum") + "</th>";
   std::vector<std::string> names;
   for (const ReportSpectrum& s : r.spectra) {
     if (s.nuclides.empty()) continue;
@@ -373,7 +382,7 @@ void buildingSection(std::string& out, const JobReport& r) {
     break;
   }
   for (const std::string& n : names) out += "<th>" + esc(n) + " (Bq/kg)</th>";
-  out += "<th>Index I</th><th>Ra<sub>eq</sub> (Bq/kg)</th></tr>\n";
+  out += "<th>" + T("Index I") + "</th><th>Ra<sub>eq</sub> (Bq/kg)</th></tr>\n";
   for (const ReportSpectrum& s : r.spectra) {
     if (s.background) continue;
     out += "<tr><td class=\"name\">" + esc(s.file) + "</td>";
@@ -383,59 +392,63 @@ void buildingSection(std::string& out, const JobReport& r) {
              indexCell(s.building.raEq, s.building.raEqUnc, s.building.raEqLimits);
     else
       out += "<td colspan=\"2\" class=\"name note\">" +
-             esc(s.hasBuilding ? s.building.why : "needs Ra-226, Th-232 and K-40") + "</td>";
+             esc(s.hasBuilding ? reportWordIfKnown(s.building.why) : T("needs Ra-226, Th-232 and K-40")) + "</td>";
     out += "</tr>\n";
   }
-  out += "</table>\n<p class=\"note\">A nuclide's concentration is the mean of its identified "
-         "lines' activities weighted by 1/u<sub>i</sub>², u<sub>i</sub> the part of each line's "
-         "uncertainty that is its own (counting, background, emission probability); the "
-         "efficiency, mass and live-time uncertainties are common to all lines of a spectrum "
-         "and enter the mean, the indices and their sum whole (correlated). " +
-         std::string(std::any_of(r.spectra.begin(), r.spectra.end(),
-                                 [](const ReportSpectrum& s) { return s.hasCurve || s.decayCorrected; })
-                         ? "So do an efficiency curve's uncertainty, one curve for the lines that "
-                           "use it, and a half-life's in a decay correction, one for the lines of "
-                           "the nuclide, each line with its own relative figure. "
-                         : "") +
+  out += "</table>\n<p class=\"note\">" +
+         T("A nuclide's concentration is the mean of its identified "
+           "lines' activities weighted by 1/u<sub>i</sub>², u<sub>i</sub> the part of each line's "
+           "uncertainty that is its own (counting, background, emission probability); the "
+           "efficiency, mass and live-time uncertainties are common to all lines of a spectrum "
+           "and enter the mean, the indices and their sum whole (correlated). ") +
+         (std::any_of(r.spectra.begin(), r.spectra.end(),
+                      [](const ReportSpectrum& s) { return s.hasCurve || s.decayCorrected; })
+              ? T("So do an efficiency curve's uncertainty, one curve for the lines that "
+                  "use it, and a half-life's in a decay correction, one for the lines of "
+                  "the nuclide, each line with its own relative figure. ")
+              : std::string()) +
          "I = C<sub>Ra</sub>/300 + C<sub>Th</sub>/200 + C<sub>K</sub>/3000; Ra<sub>eq</sub> = "
-         "C<sub>Ra</sub> + 1.43 C<sub>Th</sub> + 0.077 C<sub>K</sub>. Nuclides and indices have "
-         "their own decision thresholds and detection limits: a nuclide's take all its lines at "
-         "one true concentration, an index's a true index made of the nuclides in the measured "
-         "proportions (equal parts when a concentration is not positive). A nuclide judged on "
-         "all its lines together may exceed its decision threshold where each line alone does "
-         "not. y* is the decision threshold, y# the detection limit.</p>\n</div>\n";
+         "C<sub>Ra</sub> + 1.43 C<sub>Th</sub> + 0.077 C<sub>K</sub>. " +
+         T("Nuclides and indices have "
+           "their own decision thresholds and detection limits: a nuclide's take all its lines at "
+           "one true concentration, an index's a true index made of the nuclides in the measured "
+           "proportions (equal parts when a concentration is not positive). A nuclide judged on "
+           "all its lines together may exceed its decision threshold where each line alone does "
+           "not. y* is the decision threshold, y# the detection limit.") + "</p>\n</div>\n";
 }
 
 void lineBlock(std::string& out, const ReportSpectrum& s, const ReportLine& l) {
-  out += "<div class=\"line\">\n<table>\n<tr><th class=\"name\" colspan=\"2\">Line " +
+  out += "<div class=\"line\">\n<table>\n<tr><th class=\"name\" colspan=\"2\">" + T("Line ") +
          std::to_string(l.line) + ": " + fmt('f', 1, l.energy) + " keV</th></tr>\n";
   auto row = [&](const std::string& k, const std::string& v) {
-    out += "<tr><td class=\"name\">" + k + "</td><td>" + v + "</td></tr>\n";
+    out += "<tr><td class=\"name\">" + T(k) + "</td><td>" + v + "</td></tr>\n";
   };
   if (!l.fitted) {
-    row("Result", "no result");
+    row("Result", T("no result"));
     out += "</table>\n</div>\n";
     return;
   }
   if (!l.converged)
-    row("Fit", "<span class=\"below\">did not converge: no peak; the continuum is every count "
-               "of the line's region</span>");
+    row("Fit", "<span class=\"below\">" +
+                   T("did not converge: no peak; the continuum is every count of the line's region") +
+                   "</span>");
   if (l.converged) {
     row("Centroid (channel)", pm(l.channel, l.centroidUnc));
     row("Energy; σ (keV)", fmt('f', 2, l.fittedEnergy) + "; " + fmt('f', 3, l.sigmaKeV));
     if (!s.background)
       row("Identification",
-          (l.identified ? std::string("<span>identified: ")
+          (l.identified ? "<span>" + T("identified: ")
                         : "<span class=\"flag\">" + notIdentified(l.fittedEnergy) + ": ") +
-              fmt('f', 2, l.fittedEnergy - l.energy) + " keV from the line, tolerance " +
+              fmt('f', 2, l.fittedEnergy - l.energy) + T(" keV from the line, tolerance ") +
               fmt('f', 2, l.energyTolerance) + " keV</span>");
   }
   if (l.multiplet) {
     row("Net area (counts)", pm(l.netArea, l.netAreaUnc) + " <span class=\"note\">" +
                                  multipletText(l) + "</span>");
     row("One-peak fit", pm(l.singleArea, l.singleAreaUnc) +
-                            " counts <span class=\"note\">(the picture; not used: the peaks "
-                            "of the multiplet were fitted together)</span>");
+                            T(" counts") + " <span class=\"note\">" +
+                            T("(the picture; not used: the peaks of the multiplet were fitted together)") +
+                            "</span>");
   } else if (l.converged)
     row("Net area (counts)", pm(l.netArea, l.netAreaUnc));
   else
@@ -444,11 +457,12 @@ void lineBlock(std::string& out, const ReportSpectrum& s, const ReportLine& l) {
       num(l.continuum));
   row("Efficiency; yield", num(l.efficiency) + "; " + num(l.yield));
   if (s.hasCurve)
-    row("Efficiency from the curve", "relative standard uncertainty " + percent(l.curveRelUnc));
+    row("Efficiency from the curve", T("relative standard uncertainty ") + percent(l.curveRelUnc));
   if (l.coincidence)
-    row("Coincidence-summing factor", pm(*l.coincidence, l.coincidenceUnc) + " (in the efficiency)");
+    row("Coincidence-summing factor", pm(*l.coincidence, l.coincidenceUnc) + T(" (in the efficiency)"));
   else if (!l.coincidenceNote.empty())
-    row("Coincidence-summing factor", "<span class=\"flag\">" + esc(l.coincidenceNote) + "</span>");
+    row("Coincidence-summing factor",
+        "<span class=\"flag\">" + esc(reportWordIfKnown(l.coincidenceNote)) + "</span>");
   if (s.decayCorrected && !s.background)
     row("Decay correction to the reference time",
         pm(l.decayCorrection, l.decayCorrectionUnc) + " (" + esc(l.decayNuclide) + ")");
@@ -464,18 +478,18 @@ void lineBlock(std::string& out, const ReportSpectrum& s, const ReportLine& l) {
     if (l.limits.valid) {
       row("Decision threshold (Bq/kg)", sig2(l.limits.decisionThreshold));
       row("Detection limit (Bq/kg)",
-          l.limits.detectionLimitExists ? sig2(l.limits.detectionLimit) : "does not exist");
+          l.limits.detectionLimitExists ? sig2(l.limits.detectionLimit) : T("does not exist"));
     } else {
-      row("Characteristic limits", esc(l.limits.why));
+      row("Characteristic limits", esc(reportWordIfKnown(l.limits.why)));
     }
     std::string shares;
     for (const BudgetShare& b : l.budget) {
       if (b.variance <= 0) continue;
       if (!shares.empty()) shares += ", ";
-      shares += std::string(b.component) + " " + percent(b.share);
+      shares += T(b.component) + " " + percent(b.share);
     }
     if (!shares.empty())
-      out += "<tr><td class=\"name\">Variance shares</td><td class=\"name\">" + shares +
+      out += "<tr><td class=\"name\">" + T("Variance shares") + "</td><td class=\"name\">" + shares +
              "</td></tr>\n";
   }
   out += "</table>\n<div class=\"fit\">" + l.svg + "</div>\n</div>\n";
@@ -491,42 +505,44 @@ std::string polynomial(double c0, double c1, double c2) {
 
 void spectrumSection(std::string& out, const ReportSpectrum& s, int index) {
   out += "<section class=\"spectrum\" id=\"s" + std::to_string(index) + "\">\n<h2>" +
-         std::to_string(index) + ". " + esc(s.file) + (s.background ? " (background)" : "") +
+         std::to_string(index) + ". " + esc(s.file) + (s.background ? T(" (background)") : "") +
          "</h2>\n<table class=\"meta\">\n";
   auto row = [&](const std::string& k, const std::string& v) {
-    out += "<tr><td>" + k + "</td><td>" + v + "</td></tr>\n";
+    out += "<tr><td>" + T(k) + "</td><td>" + v + "</td></tr>\n";
   };
   row("Record", "\"" + esc(s.keyword) + "\"");
   row("Live time", fmtG(s.liveTime) + " s");
   if (!s.background) row("Mass", fmtG(s.massGrams) + " g");
   row("Calibration", "E = " + polynomial(s.bb, s.aa, s.cc) + " keV (aa = " + fmt('g', 6, s.aa) +
                          ", bb = " + fmt('g', 6, s.bb) + ", cc = " + fmt('g', 6, s.cc) + ")");
-  row("Calibration obtained", esc(s.calibrationHow));
+  row("Calibration obtained", esc(reportWordIfKnown(s.calibrationHow)));
   row("Calibration uncertainty",
       s.calibrationLines > 0
-          ? sig2(s.calibrationUnc) + " keV (from " + std::to_string(s.calibrationLines) +
-                " natural line" + (s.calibrationLines == 1 ? "" : "s") + ")"
-          : std::string("not known: no natural line found; lines are identified by their width"));
+          ? sig2(s.calibrationUnc) + T(" keV (from ") + std::to_string(s.calibrationLines) +
+                T(s.calibrationLines == 1 ? " natural line" : " natural lines") + ")"
+          : T("not known: no natural line found; lines are identified by their width"));
   if (s.hasCurve) row("Efficiency curve", efficiencyFileText(s.curve));
   if (s.decayCorrected)
     row("Reference time", esc(s.referenceTime) +
-                              ": activities decay-corrected from the start of the measurement, " +
+                              T(": activities decay-corrected from the start of the measurement, ") +
                               esc(s.startTime) + " (" + esc(s.startZone) + ")");
   const JobBudget& b = s.budget;
   if (!s.background && s.hasBudget())
-    row("Relative uncertainties", "efficiency " + percent(b.efficiency) + ", yield " +
-                                      percent(b.yield) + ", mass " + percent(b.mass) + ", time " +
-                                      percent(b.time));
+    row("Relative uncertainties", T("efficiency") + " " + percent(b.efficiency) + ", " + T("yield") + " " +
+                                      percent(b.yield) + ", " + T("mass") + " " + percent(b.mass) + ", " +
+                                      T("time") + " " + percent(b.time));
   else if (!s.background && (s.hasCurve || s.decayCorrected))
     row("Relative uncertainties",
-        std::string("<span class=\"flag\">none given: only the counting") +
-            (s.hasCurve && s.decayCorrected ? ", the efficiency curve's and the half-life's"
-             : s.hasCurve                   ? " and the efficiency curve's"
-                                            : " and the half-life's") +
-            " uncertainties are included</span>");
+        "<span class=\"flag\">" +
+            T(s.hasCurve && s.decayCorrected
+                  ? "none given: only the counting, the efficiency curve's and the half-life's uncertainties are included"
+              : s.hasCurve
+                  ? "none given: only the counting and the efficiency curve's uncertainties are included"
+                  : "none given: only the counting and the half-life's uncertainties are included") +
+            "</span>");
   else if (!s.background)
     row("Relative uncertainties",
-        "<span class=\"flag\">none given: only the counting uncertainty is included</span>");
+        "<span class=\"flag\">" + T("none given: only the counting uncertainty is included") + "</span>");
   out += "</table>\n";
   for (const ReportLine& l : s.lines) lineBlock(out, s, l);
   out += "</section>\n";
@@ -552,9 +568,10 @@ PageSource reportHtmlPieces(const JobReport& r) {
     const std::size_t spectra = r.spectra.size();
     if (step > kSections + spectra) return false;
     const std::size_t now = step++;
+    const ReportLanguageScope language(r.options.language);
     if (now == 0) {
-      out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>"
-             "Analysis report: " +
+      out += std::string("<!DOCTYPE html>\n<html lang=\"") + reportLanguageCode(r.options.language) +
+             "\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + T("Analysis report") + ": " +
              esc(r.jobPath) + "</title>\n";
       out += kStyle;
       out += "</head>\n<body>\n";

@@ -14,6 +14,7 @@ namespace {
 constexpr std::string_view kNumbersOpen = "<!-- spektrum-numbers";
 constexpr std::string_view kFilesOpen = "<!-- spektrum-files";
 constexpr std::string_view kProvenanceTable = "<table class=\"meta\" id=\"provenance\">";
+constexpr std::string_view kHtmlLang = "<html lang=\"";
 constexpr std::string_view kRowOpen = "<tr><td>", kCellBreak = "</td><td>",
                            kRowClose = "</td></tr>";
 // No line of the head the program writes comes near this (a path of 4096
@@ -126,6 +127,10 @@ class HeadReader {
       in_ = In::Page;
     } else if (kept.substr(0, kRowOpen.size()) == kRowOpen) {
       startRow(kept.substr(kRowOpen.size()));
+    } else if (in_ == In::Page && !languageSeen_ && kept.substr(0, kHtmlLang.size()) == kHtmlLang) {
+      languageSeen_ = true;
+      const std::string_view rest = kept.substr(kHtmlLang.size());
+      head.language = reportLanguageOfCode(std::string(rest.substr(0, rest.find('"'))));
     }
   }
   bool done() const {
@@ -143,7 +148,9 @@ class HeadReader {
   void startRow(std::string_view rest) {
     const std::size_t brk = rest.find(kCellBreak);
     if (brk == std::string_view::npos) return;
-    const std::string label(rest.substr(0, brk));
+    // A Hungarian page's labels are read as their English, which the
+    // rebuilt report carries.
+    const std::string label = reportEnglishOf(std::string(rest.substr(0, brk)));
     if (in_ == In::Page) {
       if (provenanceSeen_ || head.hasJobPath || label != "Job file") return;
     } else {
@@ -174,6 +181,7 @@ class HeadReader {
 
   In in_ = In::Page, after_ = In::Page;
   bool provenanceSeen_ = false;
+  bool languageSeen_ = false;
   std::string rowLabel_, row_;
 };
 

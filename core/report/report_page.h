@@ -31,6 +31,8 @@ struct ReportHead {
   bool hasJobPath = false;
   std::string jobPath;
   std::vector<std::pair<std::string, std::string>> stated;
+  // The page's language (<html lang="hu">): the check renders the page again in it.
+  ReportLanguage language = ReportLanguage::English;
 };
 
 // Reads the head of a page: its hidden blocks and the stated rows. It stops

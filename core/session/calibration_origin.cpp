@@ -3,6 +3,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "core/i18n/captions.h"
 #include "core/i18n/desk_captions.h"
 #include "core/session/session.h"
 #include "core/text/format.h"
@@ -35,6 +36,15 @@ bool madeOnAnother(const Session& s) {
   return o.source != CalibrationSource::None && o.spectrumPath != s.spectrumPath;
 }
 
+// A command is named by its menu caption as it was when chosen; a caption
+// of the tables is said again in the window's present language.
+std::string commandInLanguage(const std::string& label, int lang) {
+  for (int l = 1; l <= kLanguages; ++l)
+    for (std::size_t e = 0; e < static_cast<std::size_t>(kCaptionEntries); ++e)
+      if (captionsOf(l)[e] == label) return captionsOf(lang)[e];
+  return label;
+}
+
 }  // namespace
 
 void declareCalibration(Session& s, CalibrationSource source, const std::string& label) {
@@ -48,7 +58,7 @@ std::string calibrationOriginText(const Session& s) {
   std::string what;
   switch (o.source) {
     case CalibrationSource::None: return c.calibration + ": " + c.noCalibration;
-    case CalibrationSource::Command: what = o.label; break;
+    case CalibrationSource::Command: what = commandInLanguage(o.label, s.langIndex); break;
     case CalibrationSource::File: what = c.fileCalibration; break;
     case CalibrationSource::Manual: what = c.manual; break;
     case CalibrationSource::Job: what = "job: " + o.label; break;

@@ -60,6 +60,8 @@ void applyLanguage(Session& s, int lang) {
   f.setCaption(kQcItem, qcItemCaption(lang));
   f.setCaption(kPeakListWindowItem, deskCaptionsOf(lang).peakListItem);
   f.setCaption(kGainItem, deskCaptionsOf(lang).gainItem);
+  // The file's own calibration, named as the origin line names it.
+  f.setCaption("fajlkal", deskCaptionsOf(lang).fileCalibration);
   trackCalibration(s);  // the calibration's and the gain's lines
   s.notify("Form1");
 }

@@ -13,6 +13,7 @@
 #include "core/calib/ecalbox.h"
 #include "core/i18n/desk_captions.h"
 #include "core/io/spectrum_import.h"
+#include "core/i18n/captions.h"
 #include "core/session/language.h"
 #include "core/session/session.h"
 #include "support/fake_ui.h"
@@ -172,4 +173,25 @@ TEST_F(CalibrationOriginTest, AJobNamesItselfForItsCalibrationAndGain) {
 }
 
 }  // namespace
+
+// A command is named by its menu caption, in the window's present language
+// when the caption is one of the tables'; another name stays as it was.
+TEST_F(CalibrationOriginTest, ACommandsNameFollowsTheLanguage) {
+  read("cal.spe");
+  form1::declareCalibration(s, CalibrationSource::Command, captionsOf(1)[15]);  // "Cézium"
+  s.aa = 0.7f;
+  form1::trackCalibration(s);
+  EXPECT_EQ(shown().rfind("Kalibráció: Cézium, cal.spe, ", 0), 0u) << shown();
+  for (int lang = 2; lang <= kLanguages; ++lang) {
+    form1::applyLanguage(s, lang);
+    EXPECT_EQ(shown().rfind(deskCaptionsOf(lang).calibration + ": " + captionsOf(lang)[15] + ", cal.spe, ", 0),
+              0u)
+        << shown();
+  }
+  form1::declareCalibration(s, CalibrationSource::Command, "Manual-cal");
+  s.aa = 0.8f;
+  form1::trackCalibration(s);
+  EXPECT_EQ(shown().rfind(deskCaptionsOf(kLanguages).calibration + ": Manual-cal, ", 0), 0u) << shown();
+}
+
 }  // namespace spk

@@ -213,6 +213,11 @@ class TestJobWindow : public QObject {
     QVERIFY(html.contains("s2.l1.decisionThreshold = "));
     QVERIFY(html.contains(QByteArray::fromStdString(asRead)));
     QVERIFY(html.contains(SPEKTRUM_VERSION));
+    // A Hungarian window writes a Hungarian report, its fit pictures too.
+    QVERIFY(html.contains("<html lang=\"hu\">"));
+    QVERIFY(html.contains("<h1>Kiértékelési jelentés</h1>"));
+    QVERIFY(html.contains(">beütés</text>"));
+    QVERIFY(!html.contains("Analysis report"));
     QVERIFY(ok.texts.isEmpty());
 
     // A folder that does not exist: said, nothing written.
@@ -223,6 +228,18 @@ class TestJobWindow : public QObject {
     // Its caption follows the language.
     p.w->findChild<QAction*>("ang")->trigger();
     QCOMPARE(item->text(), QStringLiteral("Save report…"));
+    // So do the report's words and its message: any other window writes English.
+    QVERIFY(p.w->saveReport(tmp.filePath("english.html")));
+    QFile e(tmp.filePath("english.html"));
+    QVERIFY(e.open(QIODevice::ReadOnly));
+    const QByteArray english = e.readAll();
+    QVERIFY(english.contains("<html lang=\"en\">"));
+    QVERIFY(english.contains("<h1>Analysis report</h1>"));
+    QVERIFY(english.contains(">counts</text>"));
+    QVERIFY(!english.contains("beütés"));
+    QVERIFY(!p.w->saveReport(tmp.filePath("nincs/r.html")));
+    QCOMPARE(ok.texts.size(), 2);
+    QVERIFY(ok.texts[1].startsWith(QStringLiteral("The report cannot be written: ")));
 
     // A job that stops on an error leaves nothing to report.
     chooseJob(p, tmp.filePath("bad"), "bad.ana");

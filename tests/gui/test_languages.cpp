@@ -1,6 +1,6 @@
 // The languages in the main window: the flag buttons and the language menu
 // switch the captions, every caption fits its button in every language, and
-// the boxes of the Hungarian messages carry Qt's Hungarian button texts.
+// the message boxes carry Qt's button texts of the window's language.
 #include <QAction>
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -9,9 +9,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QTranslator>
 #include <QtTest>
 #include <memory>
 
+#include "core/i18n/captions.h"
 #include "core/session/language.h"
 #include "core/session/session.h"
 #include "gui/main_window.h"
@@ -129,17 +131,17 @@ class TestLanguages : public QObject {
     }
   }
 
-  void messageBoxesHaveHungarianButtons() {
+  // At start the window is Hungarian and so are the boxes' buttons.
+  void messageBoxesHaveHungarianButtonsAtStart() {
     if (spk::gui::baseTranslationFile().isEmpty())
       QSKIP("Qt's Hungarian translation is not on this machine (qt6-translations-l10n)");
     QVERIFY(spk::gui::installBaseTranslation(qApp));
     Program p;
-    QTest::mouseClick(p.find<QPushButton>("Command12"), Qt::LeftButton);  // English captions
     QStringList texts;
     QString question;
     BoxReader reader(&texts, &question);
     p.find<QAction>("progvege")->trigger();
-    QCOMPARE(question, QString("Really end?"));
+    QCOMPARE(question, QString::fromUtf8("Valóban vége?"));
     QVERIFY2(texts.contains("Igen") && texts.contains("Nem"), qPrintable(texts.join('|')));
     QVERIFY(!p.s->ended);  // "Nem" keeps the program running
 
@@ -148,6 +150,40 @@ class TestLanguages : public QObject {
     (void)p.ui.input("Energia?", "");
     QVERIFY2(texts.contains("OK") && texts.contains(QString::fromUtf8("Mégse")),
              qPrintable(texts.join('|')));
+  }
+
+  // Each language's flag brings Qt's translation of the standard buttons
+  // along, where Qt ships one; English and Swahili (none shipped) have Qt's
+  // English buttons, never the Hungarian ones left from before.
+  void messageBoxButtonsFollowTheWindowsLanguage() {
+    if (spk::gui::baseTranslationFile().isEmpty())
+      QSKIP("Qt's translations are not on this machine (qt6-translations-l10n)");
+    QVERIFY(spk::gui::installBaseTranslation(qApp));
+    Program p;
+    for (const spk::LanguageChoice& c : spk::kLanguageChoices) {
+      QTest::mouseClick(p.find<QPushButton>(c.flagButton), Qt::LeftButton);
+      // What the language's own file says, read apart from the program.
+      QString yes = QStringLiteral("Yes"), no = QStringLiteral("No");
+      const QString file = spk::gui::baseTranslationFile(c.lang);
+      QCOMPARE(file.isEmpty(), c.lang == 2 || c.lang == 4);
+      if (!file.isEmpty()) {
+        QTranslator own;
+        QVERIFY(own.load(file));
+        yes = own.translate("QPlatformTheme", "&Yes").remove(QLatin1Char('&'));
+        no = own.translate("QPlatformTheme", "&No").remove(QLatin1Char('&'));
+        QVERIFY(!yes.isEmpty() && !no.isEmpty());
+      }
+      if (c.lang != 1) QVERIFY2(yes != QStringLiteral("Igen"), qPrintable(file));
+      QStringList texts;
+      QString question;
+      BoxReader reader(&texts, &question);
+      p.find<QAction>("progvege")->trigger();
+      QCOMPARE(question, QString::fromStdString(spk::captionsOf(c.lang)[30]));
+      QVERIFY2(texts.contains(yes) && texts.contains(no),
+               qPrintable(QString::number(c.lang) + ": " + texts.join('|')));
+      QVERIFY(!p.s->ended);
+    }
+    QTest::mouseClick(p.find<QPushButton>("Command14"), Qt::LeftButton);  // back to Hungarian
   }
 };
 
