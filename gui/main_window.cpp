@@ -214,6 +214,7 @@ MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent),
   buildMenus();
   setCentralWidget(buildControls());
   wire();
+  wireWindowItems();
   addShortcuts();
   setAcceptDrops(true);
   statusBar()->setObjectName("statusBar");
@@ -342,7 +343,7 @@ void MainWindow::buildMenus() {
   // Not a control of the core's window: the box only shows what this build is.
   QAction* nevjegy = helpk->addAction(QStringLiteral("Névjegy"));
   nevjegy->setObjectName("nevjegy");
-  connect(nevjegy, &QAction::triggered, this, [this] { makeAboutBox(this)->open(); });
+  controls_.insert("nevjegy", nevjegy);
 
   addItem(nullptr, "progvege");
 }
@@ -627,18 +628,27 @@ void MainWindow::wire() {
 
   auto setLog = [this](bool on) { run([on](Session& s) { form1::setLogScale(s, on); }); };
   connect(logBox_, &QCheckBox::toggled, this, setLog);
-  connect(logItem_, &QAction::toggled, this, setLog);
-  connect(reportItem_, &QAction::triggered, this, [this] {
+}
+
+void MainWindow::wireWindowItems() {
+  // The menu items whose commands are the window's own: the log scale (the
+  // item's check is the state asked for), the two save items, the about box.
+  wireControl("logskala", [this] {
+    const bool on = logItem_->isChecked();
+    run([on](Session& s) { form1::setLogScale(s, on); });
+  });
+  wireControl(kReportItem, [this] {
     s_.flushChanges();  // the file dialog is modal: the windows are shown as they are
     const QString path = QFileDialog::getSaveFileName(this, reportItem_->text(), defaultReportPath(),
                                                       QStringLiteral("HTML (*.html *.htm)"));
     if (!path.isEmpty()) saveReport(path);
   });
-  connect(saveItem_, &QAction::triggered, this, [this] {
+  wireControl("kepmentes", [this] {
     s_.flushChanges();  // the file dialog is modal: the windows are shown as they are
     const QString path = askPictureFile(this, saveItem_->text());
     if (!path.isEmpty()) savePicture(path);
   });
+  wireControl("nevjegy", [this] { makeAboutBox(this)->open(); });
 }
 
 void MainWindow::plotFrameChanged() {

@@ -100,6 +100,7 @@ class MainWindow : public QMainWindow {
   QAction* addItem(QMenu* menu, const char* name);
   QPushButton* addButton(const char* name);
   void wire();
+  void wireWindowItems();
   template <class Slot>
   void wireControl(const char* name, Slot slot);
   void chooseLanguage(int lang);
