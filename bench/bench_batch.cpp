@@ -75,9 +75,9 @@ const Workspace& workspace() {
   return w;
 }
 
-// The job in process: forReport false runs it as `analyse` does without a
-// report (the result files only), true as for a report (the multiplet search
-// at every fitted line as well).
+// The job in process: forReport false runs it as `analyse --no-history` does
+// without a report (the result files only), true as for a report or a
+// recorded run (the multiplet search at every fitted line as well).
 void jobInProcess(benchmark::State& state, bool forReport) {
   const Workspace& w = workspace();
   spk::Session s;

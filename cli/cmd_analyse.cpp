@@ -16,13 +16,12 @@
 
 #include "cli/cli.h"
 #include "cli/history_option.h"
-#include "core/history/history_from.h"
 #include "core/analysis/job.h"
-#include "core/io/chooser.h"
 #include "core/report/report.h"
 #include "core/report/report_check.h"
 #include "core/report/report_page.h"
 #include "core/session/files.h"
+#include "core/service/job_service.h"
 #include "core/session/session.h"
 #include "spektrum_version.h"
 
@@ -116,13 +115,6 @@ class JobUi : public Ui {
   std::string prefix_;
 };
 
-int typePosition(const std::string& type) {
-  if (type == "spm") return 0;
-  if (type == "mca") return 1;
-  if (type == "xds") return 2;
-  return -1;
-}
-
 // The drift guard's flags, one message line each; they warn and leave the
 // job's exit status alone.
 void reportDrift(JobUi& ui, const JobResult& result) {
@@ -132,68 +124,38 @@ void reportDrift(JobUi& ui, const JobResult& result) {
       ui.message(m, Buttons::Ok, {});
 }
 
-// One job in a session of its own. True when it ran to its end.
-// forReport: the job's numbers go into a report, so it looks for multiplets.
-bool runOneJob(const std::string& job, int typePos, bool quiet, const std::string& prefix,
-               JobResult* out = nullptr, bool writeResults = true, bool forReport = true) {
+// One job in a session of its own, through the job service, as the window
+// runs a job the chooser confirms. forReport: the job's numbers go into a
+// report, so it looks for multiplets.
+JobRun runOneJob(const std::string& job, const std::string& type, bool quiet, const std::string& prefix,
+                 bool writeResults = true, bool forReport = true) {
   JobUi ui(prefix);
   Session s(&ui);
-  if (typePos >= 0) chooser::Combo1_Click(s, typePos);
-
-  JobResult result;
-  bool ran = false;
-  JobOptions options;
-  options.writeResults = writeResults;
-  options.findMultiplets = forReport;
+  JobFileOptions options;
+  options.fileType = type;
+  options.version = SPEKTRUM_VERSION;
+  options.job.writeResults = writeResults;
+  options.job.findMultiplets = forReport;
   // Jobs of one folder, here or in another process, run one after another.
-  options.waitForResultFiles = true;
+  options.job.waitForResultFiles = true;
   if (!quiet) {
-    options.onSpectrum = [&ui](const JobSpectrumResult& sp, int index, int total) {
+    options.job.onSpectrum = [&ui](const JobSpectrumResult& sp, int index, int total) {
       printLine(ui.prefix() + "[" + std::to_string(index) + "/" + std::to_string(total) + "] " +
                 oneLine(sp.file) + ": " + std::to_string(sp.fittedCount()) + " lines fitted\n");
     };
   }
-  s.analizis = [&](Session& ss) {
-    result = runJob(ss, options);
-    ran = true;
-  };
-
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  const fs::path path = fs::absolute(fs::path(job), ec);
-  const std::string folder = (ec ? fs::path(job) : path).parent_path().string();
-  const std::string name = fs::path(job).filename().string();
-
-  // As the chooser confirms a job: "Ana-File", its folder, its name, OK.
-  form1::fileanal_Click(s);
-  if (!name.empty() && chooser::Dir1_Change(s, folder.empty() ? "." : folder)) {
-    chooser::File1_Select(s, name);
-    chooser::OKButton_Click(s);
-  }
-  if (!ran) {
-    // No such folder (or no file name): the job says it cannot be read.
-    s.jobFolder = folder.empty() || folder.back() == '/' ? folder : folder + "/";
-    s.jobFileName = name;
-    result = runJob(s, options);
-  }
-  reportDrift(ui, result);
-  const bool ok = result.ok();
-  if (out) *out = std::move(result);
-  return ok;
-}
-
-// The files a job's numbers came from, read right after it ran.
-Provenance provenanceOf(const std::string& jobGiven, const JobResult& r) {
-  return provenanceOfJob(SPEKTRUM_VERSION, jobGiven, r);
+  JobRun run = runJobFile(s, job, options);
+  reportDrift(ui, run.result);
+  return run;
 }
 
 // The job in the measurement history, when it evaluated a spectrum; a
 // history that cannot be written is a message of the job's own.
-void recordJob(const AnalyseArgs& a, const std::string& job, const JobResult& result, const std::string& prefix) {
-  if (a.history.none || result.spectra.empty()) return;
-  const HistoryRun run = historyOfJob(result, provenanceOf(job, result));
-  recordHistory(a.history, run,
-                [&prefix](const std::string& m) { printLine(prefix + "message: " + oneLine(m) + "\n"); });
+void recordJob(const AnalyseArgs& a, const JobRun& run, const std::string& prefix) {
+  if (a.history.none) return;
+  std::string message;
+  if (recordRun(historyPath(a.history), run, &message) == Recorded::Failed)
+    printLine(prefix + "message: " + oneLine(message) + "\n");
 }
 
 // A report's number by key, when the report has it.
@@ -216,7 +178,7 @@ PageSource pageOf(PieceReader& file) {
 // every number and file compared, then the page a person reads word by word.
 // The report is read in pieces, twice (its head before the run, its page
 // after), so no size of report is too large.
-int checkReport(const AnalyseArgs& a, int typePos) {
+int checkReport(const AnalyseArgs& a, const std::string& type) {
   const std::string& path = a.check.text;
   auto notRead = [&path](const std::string& why) {
     printLine("message: " + oneLine("a jelentés nem olvasható: " + path + ": " + why) + "\n");
@@ -241,10 +203,9 @@ int checkReport(const AnalyseArgs& a, int typePos) {
 
   // A job that stops now is checked as far as it ran: what it no longer
   // gives shows as numbers recomputed as none.
-  JobResult result;
-  runOneJob(a.jobs[0], typePos, a.quiet, "", &result, false);
-  const Provenance now = provenanceOf(a.jobs[0], result);
-  JobReport rebuilt = buildReport(result, options);
+  const JobRun run = runOneJob(a.jobs[0], type, a.quiet, "", false);
+  const Provenance& now = run.provenance;
+  JobReport rebuilt = buildReport(run.result, options);
   attachProvenance(rebuilt, now);
   takeStatedRows(rebuilt, head);
   CheckOutcome o = compareWithReport(reported, rebuilt.numbers(), head.files, reportFiles(now));
@@ -269,11 +230,8 @@ int checkReport(const AnalyseArgs& a, int typePos) {
 
 int runAnalyse(const AnalyseArgs& a) {
   if (a.jobs.empty()) return usageError("no job file given");
-  int typePos = -1;
-  if (a.type) {
-    typePos = typePosition(a.type.text);
-    if (typePos < 0) return usageError("--type must be mca, spm or xds");
-  }
+  const std::string type = a.type ? a.type.text : std::string();
+  if (a.type && !isJobFileType(type)) return usageError("--type must be mca, spm or xds");
   unsigned threads = std::max(1u, std::thread::hardware_concurrency());
   if (a.jobCount) {
     const std::string& t = a.jobCount.text;
@@ -305,7 +263,7 @@ int runAnalyse(const AnalyseArgs& a) {
     if (a.check.text.empty()) return usageError("--check needs a report file name");
     if (a.report) return usageError("--check and --report cannot be given together");
     if (a.jobs.size() != 1) return usageError("--check takes one job file");
-    return checkReport(a, typePos);
+    return checkReport(a, type);
   }
   if (a.report) {
     if (a.report.text.empty()) return usageError("--report needs a file name");
@@ -319,30 +277,16 @@ int runAnalyse(const AnalyseArgs& a) {
     };
     // The report must not replace the job file (checked before the job
     // runs), a spectrum the job read, or a result file it wrote.
-    if (const std::string in = inputNamedBy(a.report.text, {a.jobs[0]}); !in.empty())
-      return cannotWrite(sameAsInput(in));
-    JobResult result;
-    const bool ran = runOneJob(a.jobs[0], typePos, a.quiet, "", &result);
-    recordJob(a, a.jobs[0], result, "");
-    if (!ran) {
+    if (const std::string fault = reportBeforeRunFault(a.report.text, a.jobs[0]); !fault.empty())
+      return cannotWrite(fault);
+    const JobRun run = runOneJob(a.jobs[0], type, a.quiet, "");
+    recordJob(a, run, "");
+    if (!run.ok()) {
       printLine("spektrum-cli analyse: report not written: the job stopped on an error\n");
       return kExitNotRead;
     }
-    const Provenance provenance = provenanceOf(a.jobs[0], result);
-    std::vector<std::string> inputs{a.jobs[0]};
-    for (const FileProvenance& f : provenance.spectra) inputs.push_back(f.path);
-    if (const std::string in = inputNamedBy(a.report.text, inputs); !in.empty())
-      return cannotWrite(sameAsInput(in));
-    const std::filesystem::path folder = std::filesystem::path(result.jobPath).parent_path();
-    for (const char* name : {kFitresName, kFresExcName}) {
-      const std::string written = (folder / name).string();
-      if (sameFile(a.report.text, written))
-        return cannotWrite("ugyanaz a fájl, mint a feladat eredményfájlja: " + written);
-    }
-    JobReport rep = buildReport(result, report);
-    attachProvenance(rep, provenance);
     std::string why;
-    if (!writeReport(a.report.text, rep, &why)) return cannotWrite(why);
+    if (!saveReport(a.report.text, run, report, &why)) return cannotWrite(why);
     return kExitOk;
   }
 
@@ -352,9 +296,12 @@ int runAnalyse(const AnalyseArgs& a) {
   auto worker = [&] {
     for (std::size_t i = next++; i < a.jobs.size(); i = next++) {
       const std::string prefix = named ? oneLine(a.jobs[i]) + ": " : std::string();
-      JobResult result;
-      ok[i] = runOneJob(a.jobs[i], typePos, a.quiet, prefix, &result, true, false) ? 1 : 0;
-      recordJob(a, a.jobs[i], result, prefix);
+      // The history takes its limits and nuclide values from the report's
+      // numbers, multiplets included: a recorded run searches as for a report,
+      // so that its record does not depend on --report.
+      const JobRun run = runOneJob(a.jobs[i], type, a.quiet, prefix, true, !a.history.none);
+      ok[i] = run.ok() ? 1 : 0;
+      recordJob(a, run, prefix);
     }
   };
   if (threads <= 1) {

@@ -29,15 +29,8 @@ std::string historyPath(const HistoryArgs& a) {
 
 void recordHistory(const HistoryArgs& a, const HistoryRun& run, const std::function<void(const std::string&)>& say) {
   if (a.none) return;
-  const std::string path = historyPath(a);
-  if (path.empty()) {
-    say("a mérési történet nem írható: nincs adatmappa (sem XDG_DATA_HOME, sem HOME nincs megadva)");
-    return;
-  }
-  HistoryDb db;
-  std::string why;
-  if (!db.open(path, HistoryDb::Mode::Write, &why) || !db.record(run, &why))
-    say("a mérési történet nem írható: " + path + ": " + why);
+  std::string message;
+  if (!recordInHistory(historyPath(a), run, &message)) say(message);
 }
 
 }  // namespace spk::cli

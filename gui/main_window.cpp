@@ -33,6 +33,7 @@
 #include "core/analysis/peak_eval.h"
 #include "core/calib/ecalbox.h"
 #include "core/calib/known_lines.h"
+#include "core/history/history.h"
 #include "core/i18n/efficiency_captions.h"
 #include "core/i18n/axis_captions.h"
 #include "core/i18n/desk_captions.h"
@@ -48,6 +49,7 @@
 #include "core/plot/spectrum_plot.h"
 #include "core/plot/svg.h"
 #include "core/report/report.h"
+#include "core/service/job_service.h"
 #include "core/session/language.h"
 #include "core/session/session.h"
 #include "gui/about_box.h"
@@ -183,20 +185,22 @@ MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent),
   setObjectName("Form1");
   // Confirming a job file in the chooser runs it here.
   if (!s_.analizis) {
-    // The job's result is kept for "Jelentés mentése…"; a job that stopped
-    // on an error leaves no report to save.
+    // The job runs through the job service, as the command line's do; its run
+    // is kept for "Jelentés mentése…" (a job that stopped on an error leaves
+    // no report to save) and recorded in the measurement history.
     s_.analizis = [this](Session& s) {
-      auto result = std::make_shared<const JobResult>(runJob(s));
-      const bool ok = result->ok();
+      lastJobName_ = s.jobFolder + s.jobFileName;
+      auto run = std::make_shared<const JobRun>(runNamedJob(s, lastJobName_, {}, SPEKTRUM_VERSION));
+      const bool ok = run->ok();
       // What the job wrote, for the status bar: its spectra and result lines.
       std::size_t lines = 0;
-      for (const JobSpectrumResult& sp : result->spectra) lines += sp.lines.size();
-      const std::size_t spectra = result->spectra.size();
-      lastJobName_ = s.jobFolder + s.jobFileName;
-      // The files are digested now, as the job read them, not when the
-      // report is saved later.
-      lastProvenance_ = ok ? provenanceOfJob(SPEKTRUM_VERSION, lastJobName_, *result) : Provenance{};
-      lastJob_ = ok ? std::move(result) : nullptr;
+      for (const JobSpectrumResult& sp : run->result.spectra) lines += sp.lines.size();
+      const std::size_t spectra = run->result.spectra.size();
+      // Into the history file the command line records in by default; one
+      // that cannot be written is said, and the job stands.
+      std::string unrecorded;
+      const bool recordFailed = recordRun(defaultHistoryPath(), *run, &unrecorded) == Recorded::Failed;
+      lastRun_ = ok ? std::move(run) : nullptr;
       s.form1[kReportItem].enabled = ok;
       s.notify("Form1");
       rememberRecent(QString::fromStdString(lastJobName_));
@@ -206,11 +210,13 @@ MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent),
                                    .arg(qs(c.spectra))
                                    .arg(lines)
                                    .arg(qs(c.lines)));
+      if (recordFailed) s.ui().message(unrecorded, Buttons::Ok);
     };
   }
   buildMenus();
   setCentralWidget(buildControls());
   wire();
+  wireWindowItems();
   addShortcuts();
   setAcceptDrops(true);
   statusBar()->setObjectName("statusBar");
@@ -341,7 +347,7 @@ void MainWindow::buildMenus() {
   QAction* nevjegy = helpk->addAction(QString());
   nevjegy->setObjectName("nevjegy");
   setTableText(nevjegy, WindowText::AboutItem, lang);
-  connect(nevjegy, &QAction::triggered, this, [this] { makeAboutBox(this, s_.langIndex)->open(); });
+  controls_.insert("nevjegy", nevjegy);
 
   addItem(nullptr, "progvege");
 }
@@ -633,18 +639,27 @@ void MainWindow::wire() {
 
   auto setLog = [this](bool on) { run([on](Session& s) { form1::setLogScale(s, on); }); };
   connect(logBox_, &QCheckBox::toggled, this, setLog);
-  connect(logItem_, &QAction::toggled, this, setLog);
-  connect(reportItem_, &QAction::triggered, this, [this] {
+}
+
+void MainWindow::wireWindowItems() {
+  // The menu items whose commands are the window's own: the log scale (the
+  // item's check is the state asked for), the two save items, the about box.
+  wireControl("logskala", [this] {
+    const bool on = logItem_->isChecked();
+    run([on](Session& s) { form1::setLogScale(s, on); });
+  });
+  wireControl(kReportItem, [this] {
     s_.flushChanges();  // the file dialog is modal: the windows are shown as they are
     const QString path = QFileDialog::getSaveFileName(this, reportItem_->text(), defaultReportPath(),
                                                       QStringLiteral("HTML (*.html *.htm)"));
     if (!path.isEmpty()) saveReport(path);
   });
-  connect(saveItem_, &QAction::triggered, this, [this] {
+  wireControl("kepmentes", [this] {
     s_.flushChanges();  // the file dialog is modal: the windows are shown as they are
     const QString path = askPictureFile(this, saveItem_->text(), s_.langIndex);
     if (!path.isEmpty()) savePicture(path);
   });
+  wireControl("nevjegy", [this] { makeAboutBox(this, s_.langIndex)->open(); });
 }
 
 void MainWindow::plotFrameChanged() {
@@ -745,14 +760,12 @@ QString MainWindow::defaultReportPath() const {
 }
 
 bool MainWindow::saveReport(const QString& path) {
-  if (!lastJob_) return false;
+  if (!lastRun_) return false;
   std::string why;
   // The window's language chooses the report's: Hungarian or English.
   ReportOptions options;
   options.language = reportLanguageOfWindow(s_.langIndex);
-  JobReport report = buildReport(*lastJob_, options);
-  attachProvenance(report, lastProvenance_);
-  if (!writeReport(path.toStdString(), report, &why)) {
+  if (!spk::saveReport(path.toStdString(), *lastRun_, options, &why)) {
     s_.ui().message(windowText(WindowText::ReportNotWritten, s_.langIndex) + path.toStdString() +
                         ": " + why,
                     Buttons::Ok);

@@ -12,8 +12,6 @@
 #include <memory>
 #include <string>
 
-#include "core/analysis/job.h"
-#include "core/analysis/provenance.h"
 #include "core/session/session_fwd.h"
 
 class QAction;
@@ -24,6 +22,10 @@ class QLineEdit;
 class QListWidget;
 class QMenu;
 class QPushButton;
+
+namespace spk {
+struct JobRun;
+}
 
 namespace spk::gui {
 
@@ -98,6 +100,7 @@ class MainWindow : public QMainWindow {
   QAction* addItem(QMenu* menu, const char* name);
   QPushButton* addButton(const char* name);
   void wire();
+  void wireWindowItems();
   template <class Slot>
   void wireControl(const char* name, Slot slot);
   void chooseLanguage(int lang);
@@ -117,9 +120,8 @@ class MainWindow : public QMainWindow {
   QAction* logItem_ = nullptr;       // "log" in the "Nézet" menu
   QAction* saveItem_ = nullptr;      // "Kép mentése…"
   QAction* reportItem_ = nullptr;    // "Jelentés mentése…"
-  std::shared_ptr<const JobResult> lastJob_;  // the last job run here, for its report
-  std::string lastJobName_;                   // its folder and file name
-  Provenance lastProvenance_;                 // its files as the job read them
+  std::shared_ptr<const JobRun> lastRun_;  // the last job run here, for its report
+  std::string lastJobName_;                // its folder and file name
   ChooserDialog* chooser_ = nullptr;
   FitDialog* fitDialog_ = nullptr;
   bool buildingChooser_ = false;

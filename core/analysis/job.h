@@ -257,9 +257,10 @@ struct JobOptions {
   // running jobs one after another anyway, waits.
   bool waitForResultFiles = false;
   // True: the peak search runs over every fitted line's window and keeps a
-  // multiplet found there (JobLineResult::multiplet). Only the report shows
-  // it; a run whose results go to the result files alone leaves it out, as
-  // it costs about twice the rest of the job.
+  // multiplet found there (JobLineResult::multiplet). The report and the
+  // measurement history (through the report's numbers) use it; a run whose
+  // results go to the result files alone leaves it out, as it costs about
+  // twice the rest of the job.
   bool findMultiplets = true;
 };
 

@@ -186,6 +186,19 @@ std::string defaultHistoryPath() {
   return {};
 }
 
+bool recordInHistory(const std::string& path, const HistoryRun& run, std::string* message) {
+  if (path.empty()) {
+    if (message)
+      *message = "a mérési történet nem írható: nincs adatmappa (sem XDG_DATA_HOME, sem HOME nincs megadva)";
+    return false;
+  }
+  HistoryDb db;
+  std::string why;
+  if (db.open(path, HistoryDb::Mode::Write, &why) && db.record(run, &why)) return true;
+  if (message) *message = "a mérési történet nem írható: " + path + ": " + why;
+  return false;
+}
+
 std::string detectorNameFault(const std::string& name) {
   for (const char c : name)
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)

@@ -133,6 +133,13 @@ class HistoryDb {
   std::string path_;
 };
 
+// The run recorded in the history file `path` (empty: no data folder is
+// known, see defaultHistoryPath). False with `message` in the system's words,
+// "a mérési történet nem írható: FILE: WHY", when it cannot be written; the
+// run that made it stands (the command line says it in a 'message:' line, the
+// windows in a box).
+bool recordInHistory(const std::string& path, const HistoryRun& run, std::string* message);
+
 // ---- what the control charts read
 
 struct HistoryPoint {

@@ -81,6 +81,10 @@ std::string historyUtc(const std::string& iso) {
 }
 
 HistoryRun historyOfJob(const JobResult& result, const Provenance& provenance) {
+  return historyOfJob(result, provenance, buildReport(result));
+}
+
+HistoryRun historyOfJob(const JobResult& result, const Provenance& provenance, const JobReport& report) {
   HistoryRun run;
   run.command = "analyse";
   run.version = provenance.version;
@@ -89,7 +93,6 @@ HistoryRun historyOfJob(const JobResult& result, const Provenance& provenance) {
   run.host = provenance.host;
   std::map<std::string, std::string> digest;
   for (const FileProvenance& f : provenance.spectra) digest[f.name] = f.sha256;
-  const JobReport report = buildReport(result);
   for (std::size_t i = 0; i < result.spectra.size(); ++i) {
     const JobSpectrumResult& sp = result.spectra[i];
     HistorySpectrum h;

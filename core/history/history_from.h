@@ -14,6 +14,7 @@
 #include "core/analysis/job.h"
 #include "core/analysis/provenance.h"
 #include "core/history/history.h"
+#include "core/report/report.h"
 
 namespace spk {
 
@@ -28,6 +29,9 @@ std::string historyUtc(const std::string& iso);
 // digests from the provenance, natural lines, line and nuclide results with
 // their limits, and the efficiency files it read.
 HistoryRun historyOfJob(const JobResult& result, const Provenance& provenance);
+// The same with the limits of `report`, the job's report built with the
+// default options, when the caller has it already.
+HistoryRun historyOfJob(const JobResult& result, const Provenance& provenance, const JobReport& report);
 
 // A chain spectrum (efficiency, activity) with its natural lines measured
 // under its calibration; the detector is `detector` when given, else the

@@ -295,6 +295,26 @@ void File1_Select(Session& s, const std::string& fileName) {
   s.notify("Dialog");
 }
 
+namespace {
+
+// The confirmed job: its folder (with its separator) and name, and the main
+// window's label that names it.
+void nameJob(Session& s, const std::string& folder, const std::string& file) {
+  s.jobFolder = folder;
+  s.jobFileName = file;
+  s.form1["Label8"].caption = s.jobFileName;
+}
+
+// The menus that an "xds" spectrum cannot use follow the file type.
+void followFileType(Session& s) {
+  const bool xds = s.fileType == "xds";
+  s.form1["enerfit"].enabled = !xds;
+  s.form1["cster"].enabled = !xds;
+  s.notify("Form1");
+}
+
+}  // namespace
+
 void OKButton_Click(Session& s) {
   const bool spectrum = isSpectrumPattern(s.chooser.pattern);
   const bool job = isJobPattern(s.chooser.pattern);
@@ -322,18 +342,21 @@ void OKButton_Click(Session& s) {
     s.notify("Form1");
     form1::adatbeo(s);
   } else if (job) {
-    s.jobFolder = folder;
-    s.jobFileName = file;
-    s.form1["Label8"].caption = s.jobFileName;
+    nameJob(s, folder, file);
   }
 
   setChooserShown(s, false);
-  const bool xds = s.fileType == "xds";
-  s.form1["enerfit"].enabled = !xds;
-  s.form1["cster"].enabled = !xds;
-  s.notify("Form1");
+  followFileType(s);
 
   if (job && s.analizis) s.analizis(s);
+}
+
+bool takeJob(Session& s, const std::string& folder, const std::string& name) {
+  if (name.empty() || !folderExists(folder)) return false;
+  clearFitResults(s);
+  nameJob(s, folderWithSeparator(normaliseFolder(folder)), name);
+  followFileType(s);
+  return true;
 }
 
 void CancelButton_Click(Session& s) { setChooserShown(s, false); }

@@ -25,6 +25,13 @@ bool Drive1_Change(Session& s, const std::string& drive);    // false when refus
 bool Dir1_Change(Session& s, const std::string& folder);     // false when refused
 void File1_Select(Session& s, const std::string& fileName);  // selection in File1
 void OKButton_Click(Session& s);
+// The job `name` of `folder` named as choosing them and "OK" name it, without
+// running it: the job's folder as the chooser passes it on (absolute, without
+// "." and ".." steps, one separator at the end), its name, the main window's
+// job label, the stored fit results cleared and the menus following the file
+// type. False, with nothing changed, when the folder does not exist or the
+// name is empty. The command line names its jobs this way.
+bool takeJob(Session& s, const std::string& folder, const std::string& name);
 void CancelButton_Click(Session& s);
 void Command1_Click(Session& s);  // desktop
 void Command2_Click(Session& s);  // own folder from "mappanev.txt"

@@ -21,6 +21,7 @@
 #include "core/session/session.h"
 #include "gui/main_window.h"
 #include "gui/qt_ui.h"
+#include "support/temp_data_home.h"
 
 using spk::gui::MainWindow;
 
@@ -77,6 +78,9 @@ struct Program {
 
 class TestDesktopFiles : public QObject {
   Q_OBJECT
+
+  // Jobs run here are recorded in a history inside a temporary folder.
+  spk::test::TemporaryDataHome dataHome_;
  private slots:
   // A dropped spectrum is read, a dropped job run; both join the recent
   // files, newest first, and a recent file opens again from the menu.

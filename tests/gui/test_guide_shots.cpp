@@ -47,6 +47,7 @@
 #include "gui/peaklist_dialog.h"
 #include "gui/qc_dialog.h"
 #include "support/activity_spectra.h"
+#include "support/temp_data_home.h"
 #include "gui/peak_table_dialog.h"
 
 using spk::Session;
@@ -213,6 +214,9 @@ void writeSource(const QString& dir) {
 
 class TestGuideShots : public QObject {
   Q_OBJECT
+
+  // Jobs run here are recorded in a history inside a temporary folder.
+  spk::test::TemporaryDataHome dataHome_;
 
   QTemporaryDir dir_;  // copies of the examples: the tasks write beside them
 

@@ -1,11 +1,12 @@
 // Analysis jobs from the main window, offscreen: "Ana-File" opens the chooser
 // on "*.ana", confirming a job file runs it and colours its name (red when
 // it fitted no line), a shown fit answered with Cancel ends the job,
-// "anafile" shows its reminder, and "Jelentés mentése…" saves the report of
-// the last job.
+// "anafile" shows its reminder, "Jelentés mentése…" saves the report of
+// the last job, and each job's run is recorded in the measurement history.
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,9 +18,12 @@
 #include <QtTest>
 #include <cmath>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "core/analysis/job.h"
 #include "core/fit/drivers.h"
+#include "core/history/history.h"
 #include "core/io/chooser.h"
 #include "core/session/session.h"
 #include "core/session/sha256.h"
@@ -27,6 +31,7 @@
 #include "gui/chooser_dialog.h"
 #include "gui/main_window.h"
 #include "gui/qt_ui.h"
+#include "support/temp_data_home.h"
 
 using spk::gui::MainWindow;
 
@@ -100,6 +105,9 @@ int lineCount(const QString& path) {
 
 class TestJobWindow : public QObject {
   Q_OBJECT
+
+  // Jobs run here are recorded in a history inside a temporary folder.
+  spk::test::TemporaryDataHome dataHome_;
 
   // "Ana-File", then the job's folder and file in the chooser's lists, then OK.
   static void chooseJob(Program& p, const QString& folder, const QString& name) {
@@ -225,6 +233,27 @@ class TestJobWindow : public QObject {
     QCOMPARE(ok.texts.size(), 1);
     QVERIFY(ok.texts[0].startsWith(QStringLiteral("A jelentés nem írható: ")));
 
+    // Never over the job file or a result file: refused as the command line
+    // refuses it, and the file is left as it was.
+    const QByteArray fitres = [&] {
+      QFile r(tmp.filePath("fitres.txt"));
+      return r.open(QIODevice::ReadOnly) ? r.readAll() : QByteArray();
+    }();
+    QVERIFY(!p.w->saveReport(tmp.filePath("silent.ana")));
+    QVERIFY(!p.w->saveReport(tmp.filePath("fitres.txt")));
+    QCOMPARE(ok.texts.size(), 3);
+    QCOMPARE(ok.texts[1], QStringLiteral("A jelentés nem írható: ") + tmp.filePath("silent.ana") +
+                              QStringLiteral(": ugyanaz a fájl, mint a parancs bemenete: ") +
+                              tmp.filePath("silent.ana"));
+    QVERIFY(ok.texts[2].endsWith(QStringLiteral(": ugyanaz a fájl, mint a feladat eredményfájlja: ") +
+                                 tmp.filePath("fitres.txt")));
+    QFile jobFile(tmp.filePath("silent.ana"));
+    QVERIFY(jobFile.open(QIODevice::ReadOnly));
+    QCOMPARE(jobFile.readAll(), job(0));
+    QFile results(tmp.filePath("fitres.txt"));
+    QVERIFY(results.open(QIODevice::ReadOnly));
+    QCOMPARE(results.readAll(), fitres);
+
     // Its caption follows the language.
     p.w->findChild<QAction*>("ang")->trigger();
     QCOMPARE(item->text(), QStringLiteral("Save report…"));
@@ -245,6 +274,64 @@ class TestJobWindow : public QObject {
     chooseJob(p, tmp.filePath("bad"), "bad.ana");
     QTRY_VERIFY(!item->isEnabled());
     QVERIFY(!p.w->saveReport(tmp.filePath("bad.html")));
+  }
+
+  // A job run in the window is recorded in the history file the command line
+  // records in by default; a job that stopped before its first spectrum
+  // records nothing, as on the command line.
+  void windowRunsAreRecordedInTheHistory() {
+    spk::test::TemporaryDataHome home;
+    QVERIFY(home.isValid());
+    const QString history = spk::test::TemporaryDataHome::historyFile();
+    QVERIFY(history.startsWith(home.path() + "/"));
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    write(tmp.filePath("a.mca"), spectrum());
+    write(tmp.filePath("silent.ana"), job(0));
+    QVERIFY(QDir(tmp.path()).mkdir("bad"));
+    write(tmp.filePath("bad/bad.ana"),
+          "a\nb\nc\nvonal, 1, 0, 4000, 300, 0.05, 0.8\nter, none.mca, 0, 1000, 5\n");
+    Program p;
+    QVERIFY(QTest::qWaitForWindowExposed(p.w.get()));
+    BoxAnswerer ok(QMessageBox::Ok);
+    chooseJob(p, tmp.path(), "silent.ana");
+    QVERIFY(ok.texts.isEmpty());
+    const auto counts = [&history] {
+      spk::HistoryDb db;
+      std::string why;
+      if (!db.open(history.toStdString(), spk::HistoryDb::Mode::Read, &why)) return std::pair(-1LL, -1LL);
+      return std::pair(db.runCount(), db.spectrumCount());
+    };
+    QCOMPARE(counts(), std::pair(1LL, 2LL));
+
+    chooseJob(p, tmp.filePath("bad"), "bad.ana");
+    QTRY_VERIFY(!ok.texts.isEmpty());  // the job says why it stopped
+    QCOMPARE(counts(), std::pair(1LL, 2LL));
+  }
+
+  // A history that cannot be written is said in a box; the job stands.
+  void aHistoryThatCannotBeWrittenIsSaid() {
+    spk::test::TemporaryDataHome home;
+    const QString history = spk::test::TemporaryDataHome::historyFile();
+    QVERIFY(QDir().mkpath(QFileInfo(history).path()));
+    write(history, "no database\n");
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    write(tmp.filePath("a.mca"), spectrum());
+    write(tmp.filePath("silent.ana"), job(0));
+    Program p;
+    QVERIFY(QTest::qWaitForWindowExposed(p.w.get()));
+    BoxAnswerer ok(QMessageBox::Ok);
+    chooseJob(p, tmp.path(), "silent.ana");
+    QTRY_COMPARE(ok.texts.size(), 1);
+    QVERIFY2(ok.texts[0].startsWith(QStringLiteral("a mérési történet nem írható: ") + history + ": "),
+             qPrintable(ok.texts[0]));
+    QCOMPARE(lineCount(tmp.filePath("fitres.txt")), 1 + 2 * 3);
+    QCOMPARE(p.w->findChild<QLabel*>("Label8")->palette().color(QPalette::WindowText), QColor(0, 0x80, 0));
+    QVERIFY(p.w->findChild<QAction*>("jelentes")->isEnabled());
+    QFile f(history);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("no database\n"));
   }
 
   void anafileShowsItsReminder() {

@@ -1,12 +1,14 @@
 // The windows against the core's window models: every control a model names
 // is a widget of that object name in its window, every control of the main
-// window's handler tables is connected, and one event copies each changed
-// window once.
+// window's handler tables is connected, every menu item is in those tables,
+// and one event copies each changed window once.
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QWheelEvent>
@@ -15,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "core/i18n/desk_captions.h"
 #include "core/session/session.h"
 #include "gui/chooser_dialog.h"
 #include "gui/ecal_dialog.h"
@@ -114,6 +117,36 @@ class TestWindowWiring : public QObject {
     for (const auto* b : p.w->findChildren<QPushButton*>()) {
       const std::string name = b->objectName().toStdString();
       if (p.s->form1.find(name)) QVERIFY2(handled.contains(b->objectName()), name.c_str());
+    }
+  }
+
+  // Every item of the menus goes through the handler tables, the two save
+  // items and the window's own commands included: an item connected beside
+  // the tables would escape this check. The recent files are a list of
+  // paths, each opened as the chooser would; they have no name of their own.
+  void everyMenuItemIsInTheHandlerTables() {
+    Program p;
+    const QStringList handled = p.w->handledControls();
+    QCOMPARE(p.w->unwiredControls(), QStringList());
+    QMenu* recent = p.w->findChild<QMenu*>(QString::fromLatin1(spk::kRecentFilesMenu));
+    QVERIFY(recent);
+    QStringList items;
+    std::function<void(const QList<QAction*>&)> walk = [&](const QList<QAction*>& actions) {
+      for (QAction* a : actions) {
+        if (a->isSeparator()) continue;
+        if (QMenu* sub = a->menu()) {
+          if (sub != recent) walk(sub->actions());
+          continue;
+        }
+        items << a->objectName();
+      }
+    };
+    walk(p.w->menuBar()->actions());
+    for (const char* name : {"jelentes", "kepmentes", "logskala", "nevjegy", "fileanal", "progvege"})
+      QVERIFY2(items.contains(QString::fromLatin1(name)), name);
+    for (const QString& name : items) {
+      QVERIFY2(!name.isEmpty(), "a menu item without an object name");
+      QVERIFY2(handled.contains(name), qPrintable(name));
     }
   }
 
