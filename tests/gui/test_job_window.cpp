@@ -267,8 +267,8 @@ class TestJobWindow : public QObject {
     QVERIFY(english.contains(">counts</text>"));
     QVERIFY(!english.contains("beütés"));
     QVERIFY(!p.w->saveReport(tmp.filePath("nincs/r.html")));
-    QCOMPARE(ok.texts.size(), 2);
-    QVERIFY(ok.texts[1].startsWith(QStringLiteral("The report cannot be written: ")));
+    QCOMPARE(ok.texts.size(), 4);
+    QVERIFY(ok.texts[3].startsWith(QStringLiteral("The report cannot be written: ")));
 
     // A job that stops on an error leaves nothing to report.
     chooseJob(p, tmp.filePath("bad"), "bad.ana");
