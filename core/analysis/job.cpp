@@ -14,6 +14,7 @@
 #include <string>
 
 #include "core/activity/efficiency_file.h"
+#include "core/activity/matrix_correction.h"
 #include "core/analysis/job_results.h"
 #include "core/calib/known_lines.h"
 #include "core/fit/calibration.h"
@@ -161,6 +162,13 @@ class JobRun {
   std::array<double, kMaxJobLines + 1> coincidence_{};  // 0: no factor
   std::array<double, kMaxJobLines + 1> coincidenceUnc_{};
   std::array<std::string, kMaxJobLines + 1> coincidenceNote_{};
+  // "minta": the samples' matrix in force and, once worked out for the
+  // container of the curve in force, the transfer from the curve's matrix;
+  // each line's self-absorption factor (0: none).
+  bool hasMatrix_ = false;
+  Geometry sampleMatrix_;
+  std::optional<MatrixCorrection> matrix_;
+  std::array<double, kMaxJobLines + 1> selfAttenuation_{};
   // "referencia": the reference time in force, if any, and each line's
   // decay correction for the spectrum being evaluated.
   bool hasReference_ = false;
@@ -244,6 +252,7 @@ std::string JobRun::curveEfficiencies(const JobRecord& r) {
     coincidence_[k] = 0;
     coincidenceUnc_[k] = 0;
     coincidenceNote_[k].clear();
+    selfAttenuation_[k] = 0;
     if (curve_.peakToTotal) {
       // The line's nuclide as a "nuklid" record gave it; a line of a cascade
       // takes the summing factor of the curve's geometry.
@@ -265,6 +274,22 @@ std::string JobRun::curveEfficiencies(const JobRecord& r) {
           coincidenceNote_[k] = cf.why;
         }
       }
+    }
+    if (hasMatrix_ && !r.background) {
+      if (!matrix_) {
+        Geometry sample = curve_.geometry;
+        sample.density = sampleMatrix_.density;
+        sample.composition = sampleMatrix_.composition;
+        MatrixCorrectionOutcome mc = matrixCorrection(curve_.geometry, sample);
+        if (!mc.ok) return "a minta mátrixa (minta) nem vihető át: " + mc.why;
+        matrix_ = std::move(mc.correction);
+      }
+      const Attenuation f = matrix_->factor(E);
+      if (!f.ok)
+        return "a(z) " + std::to_string(i) + ". vonal (" + generalFormat(s_.lineEnergy[i]) +
+               " keV) önabszorpciós tényezője nem számítható: " + f.why;
+      eff *= f.value;
+      selfAttenuation_[k] = f.value;
     }
     s_.lineEfficiency[i] = static_cast<float>(eff);
   }
@@ -467,8 +492,15 @@ bool JobRun::applyRecord(const JobRecord& r) {
                                       eff.file.referenceTime, eff.file.energyMin,
                                       eff.file.energyMax});
       curveIndex_ = static_cast<int>(res_.efficiencyFiles.size()) - 1;
+      matrix_.reset();
       return true;
     }
+    case JobRecord::Kind::Matrix:
+      hasMatrix_ = true;
+      sampleMatrix_.density = r.matrixDensity;
+      sampleMatrix_.composition = r.matrixComposition;
+      matrix_.reset();
+      return true;
     case JobRecord::Kind::Reference:
       hasReference_ = true;
       referenceText_ = r.reference;
@@ -521,6 +553,13 @@ bool JobRun::spectrum(const JobRecord& r) {
           static_cast<float>(s_.baseEfficiency[i] * std::exp(-r.x * s_.attenuation[i]));
   }
 
+  // A sample matrix is carried over from a curve's; typed efficiencies have
+  // none to start from.
+  if (hasMatrix_ && curveIndex_ < 0 && !r.background) {
+    fail("az ana-fájl leállt: " + recordName(res_.jobPath, r.line, r.keyword) +
+         ": a minta mátrixa (minta) csak hatásfokfájl (hatasfokfajl) görbéjére vihető át");
+    return false;
+  }
   if (curveIndex_ >= 0) {
     sp.efficiencyFile = curveIndex_;
     if (const std::string bad = curveEfficiencies(r); !bad.empty()) {
@@ -603,6 +642,7 @@ bool JobRun::spectrum(const JobRecord& r) {
         l.coincidenceUnc = coincidenceUnc_[i];
       }
       l.coincidenceNote = coincidenceNote_[i];
+      if (selfAttenuation_[i] > 0) l.selfAttenuation = selfAttenuation_[i];
     }
     if (sp.decayCorrected) {
       l.decayCorrection = decay_[i];

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/analysis/drift.h"
@@ -36,7 +37,7 @@ struct JobLineSpec {
 struct JobRecord {
   enum class Kind {
     Lines, Calibration, Efficiencies, Gain, Display, Spectrum, Budget, Nuclide, Width,
-    EfficiencyFile, Reference, Detector
+    EfficiencyFile, Reference, Detector, Matrix
   };
   Kind kind = Kind::Lines;
   std::string keyword;  // as written: "vonal", "ter", ...
@@ -77,6 +78,11 @@ struct JobRecord {
   // with, for the measurement history; it takes the place of a name the
   // spectrum file gives.
   std::string detector;
+  // "minta": the density (g/cm3) and composition (mass %) of the samples
+  // after it, in the container of the efficiency file in force; their
+  // efficiency follows from the curve's by the ratio of self-absorption.
+  double matrixDensity = 0;
+  std::vector<std::pair<std::string, double>> matrixComposition;
   std::string reference;
   double referenceUtc = 0;
   int referenceZone = 0;  // minutes east of UTC
@@ -159,6 +165,9 @@ struct JobLineResult {
   std::optional<double> coincidence;
   double coincidenceUnc = 0;
   std::string coincidenceNote;
+  // "minta": the factor the curve's efficiency was multiplied by for the
+  // sample's matrix (its self-absorption over the calibration matrix's).
+  std::optional<double> selfAttenuation;
   // With "referencia" (samples): the activity at the reference time over the
   // activity at the start of the measurement, its standard uncertainty from
   // the half-life's, and the nuclide whose half-life it took.
@@ -276,7 +285,7 @@ inline constexpr const char* kNoResult = "nincs eredmény";
 // The keywords of a job file, as the unknown-keyword note lists them.
 inline constexpr const char* kJobKeywords =
     "vonal, vonal2, kalabc, hatasfok, hatasfokfajl, erosit, rajz, ter, cster, hatter, "
-    "bizonytalansag, nuklid, szelesseg, referencia, detektor";
+    "bizonytalansag, nuklid, szelesseg, referencia, detektor, minta";
 inline constexpr const char* kAnaHelp =
     "terulet: fajlnev, Ecal-mod, ido. Ecal-mod: 0 - be kell irni a vegen a kalibracios "
     "konstansokat (aa,bb,cc)";

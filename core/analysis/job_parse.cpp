@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "core/activity/efficiency_file.h"
 #include "core/analysis/job.h"
 #include "core/nuclide/time_point.h"
 #include "core/session/job_state.h"
@@ -409,6 +410,16 @@ ParsedJob parseJob(std::string_view text, int lineCount, bool selfAbsorption) {
         for (const char c : r.detector)
           if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
             throw BadRecord{"a detektor neve vezérlőkaraktert tartalmaz: " + shown(r.detector)};
+      } else if (r.keyword == "minta") {
+        // The composition holds commas: it is written in quotes.
+        r.kind = JobRecord::Kind::Matrix;
+        r.matrixDensity = f.number("a minta sűrűsége (g/cm3)");
+        if (!(r.matrixDensity > 0) || !std::isfinite(r.matrixDensity))
+          throw BadRecord{"a minta sűrűsége nem pozitív szám: " + generalFormat(r.matrixDensity)};
+        const std::string composition = f.text("a minta összetétele");
+        Geometry g;
+        if (const std::string why = parseComposition(composition, g); !why.empty()) throw BadRecord{why};
+        r.matrixComposition = g.composition;
       } else if (r.keyword == "referencia") {
         r.kind = JobRecord::Kind::Reference;
         r.reference = f.text("a referenciaidő");

@@ -229,6 +229,7 @@ ReportLine lineOf(const JobSpectrumResult& sp, const JobLineResult& l, const Rep
   r.coincidence = l.coincidence;
   r.coincidenceUnc = l.coincidenceUnc;
   r.coincidenceNote = l.coincidenceNote;
+  r.selfAttenuation = l.selfAttenuation;
   r.decayCorrection = l.decayCorrection;
   r.decayCorrectionUnc = l.decayCorrectionUnc;
   r.decayNuclide = l.decayNuclide;
@@ -539,6 +540,7 @@ std::vector<std::pair<std::string, double>> JobReport::numbers() const {
         continue;
       }
       if (s.hasCurve) out.emplace_back(lk + "efficiencyCurveRelUnc", l.curveRelUnc);
+      if (l.selfAttenuation) out.emplace_back(lk + "selfAttenuation", *l.selfAttenuation);
       if (l.coincidence) {
         out.emplace_back(lk + "coincidence", *l.coincidence);
         out.emplace_back(lk + "coincidenceUnc", l.coincidenceUnc);

@@ -101,6 +101,9 @@ struct ReportLine {
   std::optional<double> coincidence;
   double coincidenceUnc = 0;
   std::string coincidenceNote;
+  // The sample matrix's self-absorption over the curve's ("minta"), in the
+  // efficiency; absent when the job gave no sample matrix.
+  std::optional<double> selfAttenuation;
   // Activity at the reference time over that at the start, its uncertainty
   // and the nuclide whose half-life it took (1, 0, "" without a reference).
   double decayCorrection = 1, decayCorrectionUnc = 0;

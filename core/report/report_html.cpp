@@ -463,6 +463,9 @@ void lineBlock(std::string& out, const ReportSpectrum& s, const ReportLine& l) {
   else if (!l.coincidenceNote.empty())
     row("Coincidence-summing factor",
         "<span class=\"flag\">" + esc(reportWordIfKnown(l.coincidenceNote)) + "</span>");
+  if (l.selfAttenuation)
+    row("Self-attenuation factor",
+        fmt('f', 4, *l.selfAttenuation) + T(" (the sample's matrix over the calibration's, in the efficiency)"));
   if (s.decayCorrected && !s.background)
     row("Decay correction to the reference time",
         pm(l.decayCorrection, l.decayCorrectionUnc) + " (" + esc(l.decayNuclide) + ")");

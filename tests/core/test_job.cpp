@@ -621,7 +621,7 @@ TEST_F(JobTest, FieldsPassedOverAreSaid) {
   // A word in a keyword's place is told with the keywords there are.
   const std::string kKeywords =
       " (a kulcsszavak: vonal, vonal2, kalabc, hatasfok, hatasfokfajl, erosit, rajz, ter, cster, "
-      "hatter, bizonytalansag, nuklid, szelesseg, referencia, detektor)";
+      "hatter, bizonytalansag, nuklid, szelesseg, referencia, detektor, minta)";
   const struct Case {
     const char* what;
     std::string spectra;  // after the line list and the calibration (lines 4 and 5)

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/activity/efficiency_file.h"
+#include "core/activity/matrix_correction.h"
 #include "core/analysis/job.h"
 #include "core/report/report.h"
 #include "core/session/session.h"
@@ -459,6 +460,101 @@ TEST_F(JobEfficiencyTest, CascadeLinesTakeTheSummingFactorOfTheCurvesFile) {
   }
   EXPECT_FLOAT_EQ(plain.spectra.at(0).lines[0].efficiency, static_cast<float>(curve.efficiency(356.0129)));
   EXPECT_EQ(reportHtml(buildReport(plain)).find("Coincidence-summing factor"), std::string::npos);
+}
+
+// "minta": samples denser than the curve's calibration source in the same
+// container. Each line's efficiency is the curve's times the ratio of the
+// two matrices' self-absorption, below 1 and rising with energy; the same
+// matrix gives 1; the report shows the factor beside the line.
+TEST_F(JobEfficiencyTest, ASampleMatrixTakesTheSelfAbsorptionRatio) {
+  EfficiencyFile f = smallCurve(250, 1500);
+  f.geometry.container = "pillbox";
+  f.geometry.dimensions = {7.0, 3.0};
+  f.geometry.density = 1.15;
+  f.geometry.composition = {{"C", 72.1}, {"H", 6.0}, {"O", 21.9}};
+  write("eff.json", efficiencyFileJson(f));
+  const std::string resin = "\"C:72.1,H:6.0,O:21.9\"";
+  const JobResult r =
+      run(kLines + "hatasfokfajl, eff.json\nminta, 1.6, " + resin + "\nter, a.mca, 0, 1000, 500\n");
+  ASSERT_EQ(r.end, JobResult::End::Completed) << r.error;
+  Geometry dense = f.geometry;
+  dense.density = 1.6;
+  const MatrixCorrectionOutcome mc = matrixCorrection(f.geometry, dense);
+  ASSERT_TRUE(mc.ok) << mc.why;
+  const EfficiencyCurve curve = f.curve();
+  const std::vector<JobLineResult>& lines = r.spectra.at(0).lines;
+  ASSERT_EQ(lines.size(), 2u);
+  double previous = 0;
+  for (const JobLineResult& l : lines) {
+    const Attenuation want = mc.correction.factor(l.energy);
+    ASSERT_TRUE(want.ok) << want.why;
+    ASSERT_TRUE(l.selfAttenuation.has_value()) << l.energy;
+    EXPECT_DOUBLE_EQ(*l.selfAttenuation, want.value);
+    EXPECT_LT(*l.selfAttenuation, 1) << l.energy;
+    EXPECT_GT(*l.selfAttenuation, previous) << l.energy;
+    previous = *l.selfAttenuation;
+    EXPECT_FLOAT_EQ(l.efficiency, static_cast<float>(curve.efficiency(l.energy) * want.value));
+  }
+  const std::string html = reportHtml(buildReport(r));
+  EXPECT_NE(html.find("Self-attenuation factor"), std::string::npos);
+  EXPECT_NE(html.find("s1.l1.selfAttenuation = "), std::string::npos);
+
+  // The calibration's own matrix: a factor of 1, the curve's efficiency.
+  const JobResult same =
+      run(kLines + "hatasfokfajl, eff.json\nminta, 1.15, " + resin + "\nter, a.mca, 0, 1000, 500\n");
+  ASSERT_EQ(same.end, JobResult::End::Completed) << same.error;
+  for (const JobLineResult& l : same.spectra.at(0).lines) {
+    EXPECT_EQ(l.selfAttenuation, 1.0);
+    EXPECT_FLOAT_EQ(l.efficiency, static_cast<float>(curve.efficiency(l.energy)));
+  }
+  // Without "minta" the lines carry no factor and the page shows none.
+  const JobResult none = run(kLines + "hatasfokfajl, eff.json\nter, a.mca, 0, 1000, 500\n");
+  ASSERT_EQ(none.end, JobResult::End::Completed) << none.error;
+  for (const JobLineResult& l : none.spectra.at(0).lines) EXPECT_FALSE(l.selfAttenuation.has_value());
+  EXPECT_EQ(reportHtml(buildReport(none)).find("Self-attenuation factor"), std::string::npos);
+}
+
+// A sample matrix the job cannot carry over stops it, saying why; nothing
+// is evaluated with an efficiency it cannot stand behind.
+TEST_F(JobEfficiencyTest, ASampleMatrixThatCannotBeCarriedOverStopsTheJob) {
+  EfficiencyFile withGeometry = smallCurve(250, 1500);
+  withGeometry.geometry.container = "pillbox";
+  withGeometry.geometry.dimensions = {7.0, 3.0};
+  withGeometry.geometry.density = 1.15;
+  withGeometry.geometry.composition = {{"C", 72.1}, {"H", 6.0}, {"O", 21.9}};
+  const std::string good = "minta, 1.6, \"C:72.1,H:6.0,O:21.9\"\n";
+  const struct Case {
+    const char* what;
+    std::string file;     // eff.json
+    std::string records;  // after the line list and the calibration (line 6 on)
+    std::string stop;     // the message, after the folder
+  } cases[] = {
+      {"a curve without a geometry", efficiencyFileJson(smallCurve(250, 1500)),
+       "hatasfokfajl, eff.json\n" + good + "ter, a.mca, 0, 1000, 500\n",
+       "job.ana, 8. sor, \"ter\" rekord: a minta mátrixa (minta) nem vihető át: a hatásfokfájlban nincs "
+       "geometria"},
+      {"typed efficiencies", efficiencyFileJson(withGeometry),
+       "hatasfok, 0.03, 0.02\n" + good + "ter, a.mca, 0, 1000, 500\n",
+       "job.ana, 8. sor, \"ter\" rekord: a minta mátrixa (minta) csak hatásfokfájl (hatasfokfajl) "
+       "görbéjére vihető át"},
+      {"a composition short of 100 %", efficiencyFileJson(withGeometry),
+       "hatasfokfajl, eff.json\nminta, 1.6, \"C:62.1,H:6.0,O:21.9\"\nter, a.mca, 0, 1000, 500\n",
+       "job.ana, 7. sor, \"minta\" rekord: az összetétel tömegszázalékainak összege nem 100"},
+      {"an unknown element", efficiencyFileJson(withGeometry),
+       "hatasfokfajl, eff.json\nminta, 1.6, \"C:72.1,Xx:6.0,O:21.9\"\nter, a.mca, 0, 1000, 500\n",
+       "job.ana, 7. sor, \"minta\" rekord: "},
+      {"a density of 0", efficiencyFileJson(withGeometry),
+       "hatasfokfajl, eff.json\nminta, 0, \"C:72.1,H:6.0,O:21.9\"\nter, a.mca, 0, 1000, 500\n",
+       "job.ana, 7. sor, \"minta\" rekord: a minta sűrűsége nem pozitív szám: 0"},
+  };
+  for (const Case& c : cases) {
+    write("eff.json", c.file);
+    ui.messages.clear();
+    const JobResult r = run(kLines + c.records);
+    EXPECT_EQ(r.end, JobResult::End::Failed) << c.what;
+    EXPECT_NE(r.error.find(folder + c.stop), std::string::npos) << c.what << ": " << r.error;
+    EXPECT_EQ(fitres().find("a.mca"), std::string::npos) << c.what;
+  }
 }
 
 }  // namespace
