@@ -14,31 +14,6 @@ namespace spk::cli {
 
 void say(const std::string& text) { std::fprintf(stderr, "message: %s\n", oneLine(text).c_str()); }
 
-bool parseNumber(const std::string& text, double& out) {
-  if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return false;
-  char* end = nullptr;
-  const double v = std::strtod(text.c_str(), &end);
-  if (end != text.c_str() + text.size() || !std::isfinite(v)) return false;
-  out = v;
-  return true;
-}
-
-bool parseNumbers(const std::string& text, std::size_t count, std::vector<double>& out) {
-  out.clear();
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t comma = text.find(',', start);
-    double v = 0;
-    if (!parseNumber(
-            text.substr(start, comma == std::string::npos ? std::string::npos : comma - start), v))
-      return false;
-    out.push_back(v);
-    if (comma == std::string::npos) break;
-    start = comma + 1;
-  }
-  return out.size() == count;
-}
-
 std::string jsonNumber(double v) {
   if (!std::isfinite(v)) return "null";
   char buf[40];

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/numbers.h"
 #include "core/activity/calibration_check.h"
 #include "core/activity/efficiency_evaluation.h"
 #include "core/activity/efficiency_file.h"
@@ -15,10 +16,6 @@
 #include "core/session/file_info.h"
 
 namespace spk::cli {
-
-// "a,b,c" into exactly `count` finite numbers.
-bool parseNumbers(const std::string& text, std::size_t count, std::vector<double>& out);
-bool parseNumber(const std::string& text, double& out);
 
 // --calib, --background-calib and --width: the numbers given, each checked.
 struct CalibrationOptions {

@@ -1,7 +1,6 @@
 // spektrum-cli efficiency: an efficiency curve from the spectrum of a
 // certified source, written as the efficiency file (JSON).
 #include <CLI/CLI.hpp>
-#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -79,9 +78,7 @@ int runEfficiency(const EfficiencyArgs& a) {
   std::optional<int> degree;
   if (a.degree) {
     int d = -1;
-    const char* end = a.degree.text.data() + a.degree.text.size();
-    const auto r = std::from_chars(a.degree.text.data(), end, d);
-    if (r.ec != std::errc{} || r.ptr != end || d < 0 || d > 5)
+    if (!parseWhole(a.degree.text, 0, 5, d))
       return usageError("--degree must be a whole number 0..5");
     degree = d;
   }
