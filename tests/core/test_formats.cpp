@@ -21,6 +21,7 @@
 #include "core/io/spectrum_import.h"
 #include "core/session/session.h"
 #include "support/fake_ui.h"
+#include "support/files.h"
 
 namespace fs = std::filesystem;
 using spk::ParsedSpectrum;
@@ -30,14 +31,9 @@ using Format = spk::ParsedSpectrum::Format;
 
 namespace {
 
-const std::string kFormats = std::string(SPEKTRUM_FORMATS_DATA) + "/";
+using spk::test::slurp;
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+const std::string kFormats = std::string(SPEKTRUM_FORMATS_DATA) + "/";
 
 // ---------------------------------------------------------------- makers
 
