@@ -422,13 +422,6 @@ TEST(IsoText, DurationsAndDates) {
 
 class FormatReader : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("spk_formats_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
   void write(const std::string& name, const std::string& data) {
     std::ofstream(dir / name, std::ios::binary) << data;
   }
@@ -437,7 +430,8 @@ class FormatReader : public ::testing::Test {
     spk::form1::setText1(s, dir.string() + "/");
     spk::form1::setText2(s, name);
   }
-  fs::path dir;
+  spk::test::TempFolder folder{"spk_formats_"};
+  const fs::path dir = folder.path();
   FakeUi ui;
   Session s{&ui};
 };
