@@ -14,31 +14,6 @@ namespace spk::cli {
 
 void say(const std::string& text) { std::fprintf(stderr, "message: %s\n", oneLine(text).c_str()); }
 
-bool parseNumber(const std::string& text, double& out) {
-  if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return false;
-  char* end = nullptr;
-  const double v = std::strtod(text.c_str(), &end);
-  if (end != text.c_str() + text.size() || !std::isfinite(v)) return false;
-  out = v;
-  return true;
-}
-
-bool parseNumbers(const std::string& text, std::size_t count, std::vector<double>& out) {
-  out.clear();
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t comma = text.find(',', start);
-    double v = 0;
-    if (!parseNumber(
-            text.substr(start, comma == std::string::npos ? std::string::npos : comma - start), v))
-      return false;
-    out.push_back(v);
-    if (comma == std::string::npos) break;
-    start = comma + 1;
-  }
-  return out.size() == count;
-}
-
 std::string jsonNumber(double v) {
   if (!std::isfinite(v)) return "null";
   char buf[40];
@@ -101,6 +76,39 @@ std::string geometryOptions(const Given& container, const Given& density, const 
   return {};
 }
 
+std::string sampleOptions(const SampleArgs& a, SampleOptions& out) {
+  if (std::string why = geometryOptions(a.container, a.density, a.composition, out.geometry);
+      !why.empty())
+    return why;
+  return timeOptions(a.zone, a.start, a.live, out.times);
+}
+
+void addSampleOptions(CLI::App* command, SampleArgs& a) {
+  addValue(command, "--measured-zone", a.zone);
+  addValue(command, "--start", a.start);
+  addValue(command, "--live", a.live);
+  addValue(command, "--container", a.container);
+  addValue(command, "--density", a.density);
+  addValue(command, "--composition", a.composition);
+}
+
+bool loadBackground(const std::string& file, const Given& type,
+                    const std::optional<std::vector<double>>& calib, LoadedSpectrum& bg) {
+  if (!loadSpectrum(file, type, calib, "háttérspektrum", bg)) return false;
+  if (!bg.info.liveTime || !(*bg.info.liveTime > 0)) {
+    say(bg.name + ": a háttérspektrumban nincs élő idő");
+    return false;
+  }
+  bg.spectrum.liveTime = *bg.info.liveTime;
+  return true;
+}
+
+void useWidthOption(LoadedSpectrum& s, const std::vector<double>& width) {
+  s.spectrum.cal.widthSlope = static_cast<float>(width[0]);
+  s.spectrum.cal.widthConst = static_cast<float>(width[1]);
+  s.widthSource = "option";
+}
+
 bool estimateWidthOf(LoadedSpectrum& s, const std::vector<double>& energies) {
   const WidthEstimate w = estimateWidth(s.spectrum.view(), s.spectrum.cal, energies);
   if (!w.ok) {
@@ -141,21 +149,28 @@ std::string timeOptions(const Given& zone, const Given& start, const Given& live
   return {};
 }
 
-std::string calibrationOptions(const Given& calib, const Given& backgroundCalib,
-                               bool haveBackground, const Given& width, CalibrationOptions& out) {
+void addSpectraOptions(CLI::App* command, SpectraArgs& a) {
+  addValue(command, "--background", a.background);
+  addValue(command, "--type", a.type);
+  addValue(command, "--calib", a.calib);
+  addValue(command, "--background-calib", a.backgroundCalib);
+  addValue(command, "--width", a.width);
+}
+
+std::string calibrationOptions(const SpectraArgs& a, CalibrationOptions& out) {
   std::vector<double> v;
-  if (calib) {
-    if (!parseNumbers(calib.text, 3, v)) return "--calib needs three numbers AA,BB,CC";
+  if (a.calib) {
+    if (!parseNumbers(a.calib.text, 3, v)) return "--calib needs three numbers AA,BB,CC";
     out.calib = v;
   }
-  if (backgroundCalib) {
-    if (!haveBackground) return "--background-calib needs --background";
-    if (!parseNumbers(backgroundCalib.text, 3, v))
+  if (a.backgroundCalib) {
+    if (!a.background) return "--background-calib needs --background";
+    if (!parseNumbers(a.backgroundCalib.text, 3, v))
       return "--background-calib needs three numbers AA,BB,CC";
     out.backgroundCalib = v;
   }
-  if (width) {
-    if (!parseNumbers(width.text, 2, v)) return "--width needs two numbers SLOPE,CONST";
+  if (a.width) {
+    if (!parseNumbers(a.width.text, 2, v)) return "--width needs two numbers SLOPE,CONST";
     out.width = v;
   }
   return {};

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/numbers.h"
 #include "core/activity/calibration_check.h"
 #include "core/activity/efficiency_evaluation.h"
 #include "core/activity/efficiency_file.h"
@@ -16,18 +17,21 @@
 
 namespace spk::cli {
 
-// "a,b,c" into exactly `count` finite numbers.
-bool parseNumbers(const std::string& text, std::size_t count, std::vector<double>& out);
-bool parseNumber(const std::string& text, double& out);
+// The options of the spectra the chain commands read, as given: the
+// background spectrum, the spectrum type and the calibration options.
+struct SpectraArgs {
+  Given background, type, calib, backgroundCalib, width;
+};
+// --background, --type, --calib, --background-calib, --width.
+void addSpectraOptions(CLI::App* command, SpectraArgs& a);
 
 // --calib, --background-calib and --width: the numbers given, each checked.
 struct CalibrationOptions {
   std::optional<std::vector<double>> calib, backgroundCalib, width;
 };
 // Empty when sound; else the usage fault. --background-calib needs a
-// background (`haveBackground`).
-std::string calibrationOptions(const Given& calib, const Given& backgroundCalib,
-                               bool haveBackground, const Given& width, CalibrationOptions& out);
+// --background.
+std::string calibrationOptions(const SpectraArgs& a, CalibrationOptions& out);
 
 // A spectrum as the chain reads it (core/activity/efficiency_evaluation.h).
 using LoadedSpectrum = ChainSpectrum;
@@ -43,6 +47,29 @@ bool loadSpectrum(const std::string& file, const Given& type,
 // sound; else the usage fault.
 std::string geometryOptions(const Given& container, const Given& density, const Given& composition,
                             Geometry& g);
+
+// The options of a measured sample (`efficiency` and `activity`): its
+// geometry and the times of its measurement. Empty when sound; else the
+// usage fault.
+struct SampleArgs {
+  Given container, density, composition, zone, start, live;
+};
+struct SampleOptions {
+  Geometry geometry;
+  TimeOptions times;
+};
+std::string sampleOptions(const SampleArgs& a, SampleOptions& out);
+// --measured-zone, --start, --live, --container, --density, --composition.
+void addSampleOptions(CLI::App* command, SampleArgs& a);
+
+// Reads the background spectrum FILE with its calibration (`calib` when
+// given) and takes its live time, which scaling it to a spectrum needs:
+// false, with the message said, when either fails.
+bool loadBackground(const std::string& file, const Given& type,
+                    const std::optional<std::vector<double>>& calib, LoadedSpectrum& bg);
+
+// The width function --width SLOPE,CONST gave, for the spectrum.
+void useWidthOption(LoadedSpectrum& s, const std::vector<double>& width);
 
 // The energy calibration checked against the strong lines, refitted with
 // --recalibrate: false, with the message said, when the refit fails.

@@ -46,8 +46,9 @@ int usageError(const std::string& why) { return cli::usageError("activity", kAct
 
 struct ActivityArgs {
   std::string file;
-  Given efficiency, background, nuclides, reference, mass, zone, start, live, alpha, beta,
-      container, density, composition, type, calib, backgroundCalib, width;
+  Given efficiency, nuclides, reference, mass, alpha, beta;
+  SpectraArgs spectra;
+  SampleArgs sample;
   bool recalibrate = false;
   Given detector;
   HistoryArgs history;
@@ -102,19 +103,12 @@ int runActivity(const ActivityArgs& a) {
   if (const std::string fault = recordingOptionsFault(a.history, a.detector); !fault.empty())
     return usageError(fault);
   CalibrationOptions given;
-  if (const std::string fault =
-          calibrationOptions(a.calib, a.backgroundCalib, bool(a.background), a.width, given);
-      !fault.empty())
-    return usageError(fault);
-  const std::optional<std::vector<double>>&calib = given.calib, &bgCalib = given.backgroundCalib,
-        &width = given.width;
-  Geometry geometry;
-  if (std::string why = geometryOptions(a.container, a.density, a.composition, geometry);
-      !why.empty())
-    return usageError(why);
-  TimeOptions topt;
-  if (std::string why = timeOptions(a.zone, a.start, a.live, topt); !why.empty())
-    return usageError(why);
+  if (std::string why = calibrationOptions(a.spectra, given); !why.empty()) return usageError(why);
+  const std::optional<std::vector<double>>&calib = given.calib, &width = given.width;
+  SampleOptions sample;
+  if (std::string why = sampleOptions(a.sample, sample); !why.empty()) return usageError(why);
+  const Geometry& geometry = sample.geometry;
+  const TimeOptions& topt = sample.times;
   std::optional<double> mass;
   if (a.mass) {
     double m = 0;
@@ -141,7 +135,8 @@ int runActivity(const ActivityArgs& a) {
     }
   }
   std::string type;
-  if (!spectrumType(a.type, a.file, type)) return usageError("--type must be mca, spm or xds");
+  if (!spectrumType(a.spectra.type, a.file, type))
+    return usageError("--type must be mca, spm or xds");
 
   const EfficiencyFileOutcome eff = readEfficiencyFile(a.efficiency.text);
   if (!eff.ok) {
@@ -161,7 +156,7 @@ int runActivity(const ActivityArgs& a) {
         "korrekció nélkül");
   }
   LoadedSpectrum smp;
-  if (!loadSpectrum(a.file, a.type, calib, "spektrum", smp)) return kExitNotRead;
+  if (!loadSpectrum(a.file, a.spectra.type, calib, "spektrum", smp)) return kExitNotRead;
   const MeasurementTimesOutcome times = measurementTimes(smp.info, topt);
   if (!times.ok) {
     say(smp.name + ": " + times.why);
@@ -175,11 +170,7 @@ int runActivity(const ActivityArgs& a) {
   }
   smp.spectrum.liveTime = times.times.liveTime;
   const std::vector<double> strong = strongLineEnergies(lib, 10);
-  if (width) {
-    smp.spectrum.cal.widthSlope = static_cast<float>((*width)[0]);
-    smp.spectrum.cal.widthConst = static_cast<float>((*width)[1]);
-    smp.widthSource = "option";
-  }
+  if (width) useWidthOption(smp, *width);
   if (!checkOrRecalibrate(smp, strong, a.recalibrate, smp.name)) return kExitNotRead;
   if (!width) {
     const WidthEstimate w = estimateWidth(smp.spectrum.view(), smp.spectrum.cal, strong);
@@ -206,16 +197,11 @@ int runActivity(const ActivityArgs& a) {
   in.kBeta = kBeta;
   in.matrix = std::move(matrix);
   LoadedSpectrum bg;
-  if (a.background) {
-    if (!loadSpectrum(a.background.text, a.type, bgCalib, "háttérspektrum", bg))
+  if (a.spectra.background) {
+    if (!loadBackground(a.spectra.background.text, a.spectra.type, given.backgroundCalib, bg))
       return kExitNotRead;
-    if (!bg.info.liveTime || !(*bg.info.liveTime > 0)) {
-      say(bg.name + ": a háttérspektrumban nincs élő idő");
-      return kExitNotRead;
-    }
     bg.spectrum.cal.widthSlope = smp.spectrum.cal.widthSlope;
     bg.spectrum.cal.widthConst = smp.spectrum.cal.widthConst;
-    bg.spectrum.liveTime = *bg.info.liveTime;
     if (!checkOrRecalibrate(bg, strong, a.recalibrate, bg.name)) return kExitNotRead;
     in.background = bg.spectrum;
   }
@@ -247,10 +233,11 @@ int runActivity(const ActivityArgs& a) {
   o += "]}\n";
   std::fputs(o.c_str(), stdout);
   std::fflush(stdout);
-  recordHistory(a.history,
-                historyOfActivity(SPEKTRUM_VERSION, smp, times.times, a.background ? &bg : nullptr,
-                                  a.detector.text, run, mass ? "Bq/kg" : "Bq", a.efficiency.text),
-                say);
+  recordHistory(
+      a.history,
+      historyOfActivity(SPEKTRUM_VERSION, smp, times.times, a.spectra.background ? &bg : nullptr,
+                        a.detector.text, run, mass ? "Bq/kg" : "Bq", a.efficiency.text),
+      say);
   return kExitOk;
 }
 
@@ -260,24 +247,15 @@ void addActivityCommand(CLI::App& app) {
   auto a = std::make_shared<ActivityArgs>();
   CLI::App* command = addCommand(app, "activity", kActivityUsage, [a] { return runActivity(*a); });
   addFile(command, a->file);
+  addSpectraOptions(command, a->spectra);
   addValue(command, "--efficiency", a->efficiency);
-  addValue(command, "--background", a->background);
   addValue(command, "--nuclides", a->nuclides);
   addValue(command, "--reference-time", a->reference);
   addValue(command, "--mass", a->mass);
-  addValue(command, "--measured-zone", a->zone);
-  addValue(command, "--start", a->start);
-  addValue(command, "--live", a->live);
   addValue(command, "--alpha", a->alpha);
   addValue(command, "--beta", a->beta);
-  addValue(command, "--container", a->container);
-  addValue(command, "--density", a->density);
-  addValue(command, "--composition", a->composition);
-  addValue(command, "--type", a->type);
-  addValue(command, "--calib", a->calib);
-  addValue(command, "--background-calib", a->backgroundCalib);
-  addValue(command, "--width", a->width);
   addValue(command, "--detector", a->detector);
+  addSampleOptions(command, a->sample);
   addHistoryOptions(command, a->history);
   command->add_flag("--recalibrate", a->recalibrate);
 }

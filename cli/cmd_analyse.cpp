@@ -4,7 +4,6 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/numbers.h"
 #include "cli/history_option.h"
 #include "core/analysis/job.h"
 #include "core/report/report.h"
@@ -77,11 +77,12 @@ struct AnalyseArgs {
   HistoryArgs history;
 };
 
-// A probability of --alpha or --beta: a whole number field in (0, 0.5].
+// A probability of --alpha or --beta: a number in (0, 0.5].
 bool probability(const Given& g, double& p) {
-  const std::string& t = g.text;
-  const auto r = std::from_chars(t.data(), t.data() + t.size(), p);
-  return !t.empty() && r.ec == std::errc{} && r.ptr == t.data() + t.size() && p > 0 && p <= 0.5;
+  double v = 0;
+  if (!parseNumber(g.text, v) || !(v > 0 && v <= 0.5)) return false;
+  p = v;
+  return true;
 }
 
 // Lines on stderr from several jobs at once stay whole.
@@ -234,12 +235,10 @@ int runAnalyse(const AnalyseArgs& a) {
   if (a.type && !isJobFileType(type)) return usageError("--type must be mca, spm or xds");
   unsigned threads = std::max(1u, std::thread::hardware_concurrency());
   if (a.jobCount) {
-    const std::string& t = a.jobCount.text;
-    unsigned n = 0;
-    const auto r = std::from_chars(t.data(), t.data() + t.size(), n);
-    if (t.empty() || r.ec != std::errc{} || r.ptr != t.data() + t.size() || n < 1 || n > 1024)
+    int n = 0;
+    if (!parseWhole(a.jobCount.text, 1, 1024, n))
       return usageError("--jobs must be a whole number from 1 to 1024");
-    threads = n;
+    threads = static_cast<unsigned>(n);
   }
   threads = std::min<unsigned>(threads, static_cast<unsigned>(a.jobs.size()));
 

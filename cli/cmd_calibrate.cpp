@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cli/cli.h"
+#include "cli/numbers.h"
 #include "core/calib/known_lines.h"
 #include "core/session/session.h"
 
@@ -60,11 +61,9 @@ int runCalibrate(const CalibrateArgs& a) {
 
   float gain = 0;
   if (a.gain) {
-    const std::string& t = a.gain.text;
-    char* end = nullptr;
-    const double g = t.empty() ? 0 : std::strtod(t.c_str(), &end);
+    double g = 0;
     // A gain scales channel windows: a positive single, nothing else.
-    if (t.empty() || end != t.c_str() + t.size() || !(g > 0) || g > 1.0e6)
+    if (!parseNumber(a.gain.text, g) || !(g > 0) || g > 1.0e6)
       return usageError("--gain must be a positive number");
     gain = static_cast<float>(g);
   }

@@ -1,7 +1,6 @@
 // spektrum-cli efficiency: an efficiency curve from the spectrum of a
 // certified source, written as the efficiency file (JSON).
 #include <CLI/CLI.hpp>
-#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -56,8 +55,9 @@ int usageError(const std::string& why) {
 
 struct EfficiencyArgs {
   std::string file;
-  Given certificate, background, type, calib, backgroundCalib, width, zone, start, live, degree,
-      container, density, composition, peakToTotal, out;
+  Given certificate, degree, peakToTotal, out;
+  SpectraArgs spectra;
+  SampleArgs sample;
   bool recalibrate = false;
   Given detector;
   HistoryArgs history;
@@ -70,31 +70,23 @@ int runEfficiency(const EfficiencyArgs& a) {
   if (const std::string fault = recordingOptionsFault(a.history, a.detector); !fault.empty())
     return usageError(fault);
   CalibrationOptions given;
-  if (const std::string fault =
-          calibrationOptions(a.calib, a.backgroundCalib, bool(a.background), a.width, given);
-      !fault.empty())
-    return usageError(fault);
-  const std::optional<std::vector<double>>&calib = given.calib, &bgCalib = given.backgroundCalib,
-        &width = given.width;
+  if (std::string why = calibrationOptions(a.spectra, given); !why.empty()) return usageError(why);
+  const std::optional<std::vector<double>>&calib = given.calib, &width = given.width;
   std::optional<int> degree;
   if (a.degree) {
     int d = -1;
-    const char* end = a.degree.text.data() + a.degree.text.size();
-    const auto r = std::from_chars(a.degree.text.data(), end, d);
-    if (r.ec != std::errc{} || r.ptr != end || d < 0 || d > 5)
+    if (!parseWhole(a.degree.text, 0, 5, d))
       return usageError("--degree must be a whole number 0..5");
     degree = d;
   }
-  Geometry geometry;
-  if (std::string why = geometryOptions(a.container, a.density, a.composition, geometry);
-      !why.empty())
-    return usageError(why);
-  TimeOptions topt;
-  if (std::string why = timeOptions(a.zone, a.start, a.live, topt); !why.empty())
-    return usageError(why);
+  SampleOptions sample;
+  if (std::string why = sampleOptions(a.sample, sample); !why.empty()) return usageError(why);
+  const Geometry& geometry = sample.geometry;
+  const TimeOptions& topt = sample.times;
   if (a.out && a.out.text.empty()) return usageError("--out needs a file name");
   std::string type;
-  if (!spectrumType(a.type, a.file, type)) return usageError("--type must be mca, spm or xds");
+  if (!spectrumType(a.spectra.type, a.file, type))
+    return usageError("--type must be mca, spm or xds");
 
   if (a.peakToTotal && a.peakToTotal.text.empty())
     return usageError("--peak-to-total needs a file name");
@@ -114,17 +106,13 @@ int runEfficiency(const EfficiencyArgs& a) {
     return kExitNotRead;
   }
   LoadedSpectrum src;
-  if (!loadSpectrum(a.file, a.type, calib, "spektrum", src)) return kExitNotRead;
+  if (!loadSpectrum(a.file, a.spectra.type, calib, "spektrum", src)) return kExitNotRead;
   const MeasurementTimesOutcome times = measurementTimes(src.info, topt);
   if (!times.ok) {
     say(src.name + ": " + times.why);
     return kExitNotRead;
   }
-  if (width) {
-    src.spectrum.cal.widthSlope = static_cast<float>((*width)[0]);
-    src.spectrum.cal.widthConst = static_cast<float>((*width)[1]);
-    src.widthSource = "option";
-  }
+  if (width) useWidthOption(src, *width);
   src.spectrum.liveTime = times.times.liveTime;
   const std::vector<double> strong = certificateEnergies(cert.certificate, lib, 5);
   if (!checkOrRecalibrate(src, strong, a.recalibrate, src.name)) return kExitNotRead;
@@ -139,17 +127,12 @@ int runEfficiency(const EfficiencyArgs& a) {
   in.degree = degree;
   in.peakToTotal = peakToTotal;
   LoadedSpectrum bg;
-  if (a.background) {
-    if (!loadSpectrum(a.background.text, a.type, bgCalib, "háttérspektrum", bg))
+  if (a.spectra.background) {
+    if (!loadBackground(a.spectra.background.text, a.spectra.type, given.backgroundCalib, bg))
       return kExitNotRead;
-    if (!bg.info.liveTime || !(*bg.info.liveTime > 0)) {
-      say(bg.name + ": a háttérspektrumban nincs élő idő");
-      return kExitNotRead;
-    }
     // The same detector: the source's width function holds for it.
     bg.spectrum.cal.widthSlope = src.spectrum.cal.widthSlope;
     bg.spectrum.cal.widthConst = src.spectrum.cal.widthConst;
-    bg.spectrum.liveTime = *bg.info.liveTime;
     if (!checkOrRecalibrate(bg, strongLineEnergies(lib, 10), a.recalibrate, bg.name))
       return kExitNotRead;
     in.background = bg.spectrum;
@@ -161,8 +144,9 @@ int runEfficiency(const EfficiencyArgs& a) {
     return kExitNotRead;
   }
 
-  EfficiencyFile f = efficiencyFileOf(run, "spektrum " SPEKTRUM_VERSION, src, a.certificate.text,
-                                      cert.certificate, times.times, a.background ? &bg : nullptr);
+  EfficiencyFile f =
+      efficiencyFileOf(run, "spektrum " SPEKTRUM_VERSION, src, a.certificate.text, cert.certificate,
+                       times.times, a.spectra.background ? &bg : nullptr);
   f.geometry = geometry;
   recordCalibrationMatrix(f);
   const std::string json = efficiencyFileJson(f);
@@ -177,7 +161,7 @@ int runEfficiency(const EfficiencyArgs& a) {
   }
   recordHistory(a.history,
                 historyOfEfficiency(SPEKTRUM_VERSION, src, times.times,
-                                    a.background ? &bg : nullptr, a.detector.text,
+                                    a.spectra.background ? &bg : nullptr, a.detector.text,
                                     a.certificate.text, run, a.out ? a.out.text : std::string()),
                 say);
   return kExitOk;
@@ -190,22 +174,13 @@ void addEfficiencyCommand(CLI::App& app) {
   CLI::App* command =
       addCommand(app, "efficiency", kEfficiencyUsage, [a] { return runEfficiency(*a); });
   addFile(command, a->file);
+  addSpectraOptions(command, a->spectra);
   addValue(command, "--certificate", a->certificate);
-  addValue(command, "--background", a->background);
-  addValue(command, "--type", a->type);
-  addValue(command, "--calib", a->calib);
-  addValue(command, "--background-calib", a->backgroundCalib);
-  addValue(command, "--width", a->width);
-  addValue(command, "--measured-zone", a->zone);
-  addValue(command, "--start", a->start);
-  addValue(command, "--live", a->live);
   addValue(command, "--degree", a->degree);
-  addValue(command, "--container", a->container);
-  addValue(command, "--density", a->density);
-  addValue(command, "--composition", a->composition);
   addValue(command, "--peak-to-total", a->peakToTotal);
   addValue(command, "--out", a->out);
   addValue(command, "--detector", a->detector);
+  addSampleOptions(command, a->sample);
   addHistoryOptions(command, a->history);
   command->add_flag("--recalibrate", a->recalibrate);
 }

@@ -1,7 +1,6 @@
 // spektrum-cli fit: one Gaussian peak through the interactive driver, the
 // result record printed as one JSON object.
 #include <CLI/CLI.hpp>
-#include <charconv>
 #include <memory>
 #include <cmath>
 #include <cstdio>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/numbers.h"
 #include "core/analysis/peak_eval.h"
 #include "core/fit/drivers.h"
 #include "core/fit/minimiser.h"
@@ -43,40 +43,10 @@ struct FitArgs {
   Given lo, hi, mode, widen, type, calib, width, energy, svg;
 };
 
-// A whole number that fits a 16-bit field, the whole text and nothing else.
+// A whole number that fits a 16-bit field.
 bool parseInt16(const std::string& text, int& out) {
-  int v = 0;
-  const char* end = text.data() + text.size();
-  const auto r = std::from_chars(text.data(), end, v);
-  if (r.ec != std::errc{} || r.ptr != end) return false;
-  if (v < std::numeric_limits<std::int16_t>::min() || v > std::numeric_limits<std::int16_t>::max())
-    return false;
-  out = v;
-  return true;
-}
-
-bool parseNumber(const std::string& text, double& out) {
-  if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return false;
-  char* end = nullptr;
-  const double v = std::strtod(text.c_str(), &end);
-  if (end != text.c_str() + text.size() || !std::isfinite(v)) return false;
-  out = v;
-  return true;
-}
-
-// "a,b,c" into exactly `count` finite numbers.
-bool parseList(const std::string& text, std::size_t count, std::vector<double>& out) {
-  out.clear();
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t comma = text.find(',', start);
-    double v = 0;
-    if (!parseNumber(text.substr(start, comma - start), v)) return false;
-    out.push_back(v);
-    if (comma == std::string::npos) break;
-    start = comma + 1;
-  }
-  return out.size() == count;
+  return parseWhole(text, int{std::numeric_limits<std::int16_t>::min()},
+                    int{std::numeric_limits<std::int16_t>::max()}, out);
 }
 
 // A 32-bit stored value with 9 significant digits (enough to read the float
@@ -127,9 +97,9 @@ int runFit(const FitArgs& a) {
   if (hasWiden && !parseInt16(widenText, widen))
     return usageError("--widen must be a whole number");
   std::vector<double> calib, width;
-  if (hasCalib && !parseList(calibText, 3, calib))
+  if (hasCalib && !parseNumbers(calibText, 3, calib))
     return usageError("--calib needs three numbers AA,BB,CC");
-  if (hasWidth && !parseList(widthText, 2, width))
+  if (hasWidth && !parseNumbers(widthText, 2, width))
     return usageError("--width needs two numbers SLOPE,CONST");
 
   std::string type;

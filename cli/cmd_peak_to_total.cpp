@@ -37,7 +37,8 @@ int usageError(const std::string& why) {
 
 struct PeakToTotalArgs {
   std::vector<std::string> sources;
-  Given background, type, calib, backgroundCalib, width, threshold, out;
+  Given threshold, out;
+  SpectraArgs spectra;
 };
 
 int runPeakToTotal(const PeakToTotalArgs& a) {
@@ -53,37 +54,28 @@ int runPeakToTotal(const PeakToTotalArgs& a) {
     sources.emplace_back(s.substr(0, colon), n);
   }
   CalibrationOptions given;
-  if (const std::string fault =
-          calibrationOptions(a.calib, a.backgroundCalib, bool(a.background), a.width, given);
-      !fault.empty())
-    return usageError(fault);
-  const std::optional<std::vector<double>>&calib = given.calib, &bgCalib = given.backgroundCalib,
-        &width = given.width;
+  if (std::string why = calibrationOptions(a.spectra, given); !why.empty()) return usageError(why);
+  const std::optional<std::vector<double>>&calib = given.calib, &width = given.width;
   double threshold = kDefaultPeakToTotalThresholdKeV;
   if (a.threshold && (!parseNumber(a.threshold.text, threshold) || !(threshold >= 0)))
     return usageError("--threshold must be a number of keV, 0 or more");
   if (a.out && a.out.text.empty()) return usageError("--out needs a file name");
   std::string type;
-  if (!spectrumType(a.type, sources.front().first, type))
+  if (!spectrumType(a.spectra.type, sources.front().first, type))
     return usageError("--type must be mca, spm or xds");
 
   std::optional<MeasuredSpectrum> background;
-  if (a.background) {
+  if (a.spectra.background) {
     LoadedSpectrum bg;
-    if (!loadSpectrum(a.background.text, a.type, bgCalib, "háttérspektrum", bg))
+    if (!loadBackground(a.spectra.background.text, a.spectra.type, given.backgroundCalib, bg))
       return kExitNotRead;
-    if (!bg.info.liveTime || !(*bg.info.liveTime > 0)) {
-      say(bg.name + ": a háttérspektrumban nincs élő idő");
-      return kExitNotRead;
-    }
-    bg.spectrum.liveTime = *bg.info.liveTime;
     background = bg.spectrum;
   }
   std::vector<PeakToTotalPoint> points;
   std::vector<std::string> names;
   for (const auto& [file, nuc] : sources) {
     LoadedSpectrum src;
-    if (!loadSpectrum(file, a.type, calib, "spektrum", src)) return kExitNotRead;
+    if (!loadSpectrum(file, a.spectra.type, calib, "spektrum", src)) return kExitNotRead;
     if (!src.info.liveTime || !(*src.info.liveTime > 0)) {
       say(src.name + ": a spektrumban nincs élő idő");
       return kExitNotRead;
@@ -139,11 +131,7 @@ void addPeakToTotalCommand(CLI::App& app) {
   CLI::App* command =
       addCommand(app, "peak-to-total", kPeakToTotalUsage, [a] { return runPeakToTotal(*a); });
   command->add_option("FILE:NUCLIDE", a->sources);
-  addValue(command, "--background", a->background);
-  addValue(command, "--type", a->type);
-  addValue(command, "--calib", a->calib);
-  addValue(command, "--background-calib", a->backgroundCalib);
-  addValue(command, "--width", a->width);
+  addSpectraOptions(command, a->spectra);
   addValue(command, "--threshold", a->threshold);
   addValue(command, "--out", a->out);
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/numbers.h"
 #include "core/peaksearch/peak_identify.h"
 #include "core/peaksearch/peak_search.h"
 #include "core/session/session.h"
@@ -42,29 +43,6 @@ struct PeaksArgs {
   Given type, calib, width, lo, hi, alpha;
 };
 
-bool number(const std::string& text, double& out) {
-  if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return false;
-  char* end = nullptr;
-  const double v = std::strtod(text.c_str(), &end);
-  if (end != text.c_str() + text.size() || !std::isfinite(v)) return false;
-  out = v;
-  return true;
-}
-
-bool numbers(const std::string& text, std::size_t count, std::vector<double>& out) {
-  out.clear();
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t comma = text.find(',', start);
-    double v = 0;
-    if (!number(text.substr(start, comma - start), v)) return false;
-    out.push_back(v);
-    if (comma == std::string::npos) break;
-    start = comma + 1;
-  }
-  return out.size() == count;
-}
-
 std::string num(double v) {
   if (!std::isfinite(v)) return "null";
   char buf[40];
@@ -75,15 +53,15 @@ std::string num(double v) {
 int runPeaks(const PeaksArgs& a) {
   if (a.file.empty()) return usageError("no spectrum file given");
   std::vector<double> calib, width;
-  if (a.calib && !numbers(a.calib.text, 3, calib))
+  if (a.calib && !parseNumbers(a.calib.text, 3, calib))
     return usageError("--calib needs three numbers AA,BB,CC");
-  if (a.width && !numbers(a.width.text, 2, width))
+  if (a.width && !parseNumbers(a.width.text, 2, width))
     return usageError("--width needs two numbers SLOPE,CONST");
   double lo = 0, hi = 0, alpha = 0.05;
-  if (a.lo && !number(a.lo.text, lo)) return usageError("--lo must be a number");
-  if (a.hi && !number(a.hi.text, hi)) return usageError("--hi must be a number");
+  if (a.lo && !parseNumber(a.lo.text, lo)) return usageError("--lo must be a number");
+  if (a.hi && !parseNumber(a.hi.text, hi)) return usageError("--hi must be a number");
   if (a.lo && a.hi && lo > hi) return usageError("--lo must not lie above --hi");
-  if (a.alpha && (!number(a.alpha.text, alpha) || !(alpha > 0 && alpha <= 0.5)))
+  if (a.alpha && (!parseNumber(a.alpha.text, alpha) || !(alpha > 0 && alpha <= 0.5)))
     return usageError("--alpha must be a probability above 0 and at most 0.5");
   std::string type;
   if (!spectrumType(a.type, a.file, type)) return usageError("--type must be mca, spm or xds");

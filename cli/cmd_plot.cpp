@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/numbers.h"
 #include "cli/peaklist_overlay.h"
 #include "core/plot/spectrum_plot.h"
 #include "core/plot/svg.h"
 #include "core/session/session.h"
 #include "core/text/format.h"
-#include "core/text/number_scan.h"
 
 namespace spk::cli {
 namespace {
@@ -40,15 +40,6 @@ struct PlotArgs {
   bool log = false;
 };
 
-// A channel typed on the command line: one number and nothing else.
-bool channelValue(const std::string& text, double& out) {
-  std::size_t used = 0;
-  const auto v = scanLeadingNumber(text, used, false);
-  if (!v || used != text.size() || !std::isfinite(*v)) return false;
-  out = *v;
-  return true;
-}
-
 int runPlot(const PlotArgs& a) {
   const std::string& file = a.file;
   if (file.empty()) return usageError("no spectrum file given");
@@ -59,8 +50,8 @@ int runPlot(const PlotArgs& a) {
   if (!hasOut || outPath.empty()) return usageError("--out is required");
   if (hasLo != hasHi) return usageError("--lo and --hi go together");
   double lo = 0, hi = 0;
-  if (hasLo && !channelValue(loText, lo)) return usageError("--lo must be a channel number");
-  if (hasHi && !channelValue(hiText, hi)) return usageError("--hi must be a channel number");
+  if (hasLo && !parseNumber(loText, lo)) return usageError("--lo must be a channel number");
+  if (hasHi && !parseNumber(hiText, hi)) return usageError("--hi must be a channel number");
   if (hasLo && !(lo < hi)) return usageError("--lo must be below --hi");
   // The store holds channels 0..30000 (the plot may show one more): a range
   // beyond it has nothing to draw and would not fit the drawing's integers.
@@ -70,7 +61,7 @@ int runPlot(const PlotArgs& a) {
   std::string type;
   if (!spectrumType(a.type, file, type)) return usageError("--type must be mca, spm or xds");
   std::vector<double> calib;
-  if (a.calib && !parseCalibration(a.calib.text, calib))
+  if (a.calib && !parseNumbers(a.calib.text, 3, calib))
     return usageError("--calib needs three numbers AA,BB,CC");
   double sigma = 0;
   if (a.sigma && !parseSigma(a.sigma.text, sigma))

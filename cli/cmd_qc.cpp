@@ -1,7 +1,6 @@
 // spektrum-cli qc: control charts of the measurement history, one
 // self-contained HTML page (or the same as JSON).
 #include <CLI/CLI.hpp>
-#include <charconv>
 #include <cstdio>
 #include <memory>
 
@@ -67,10 +66,8 @@ int runQc(const QcArgs& a) {
   if (!o.baselineFrom.empty() && o.baselineFrom > o.baselineTo)
     return usageError("--baseline-from must not be later than --baseline-to");
   if (a.lang) {
-    const std::string& t = a.lang.text;
     int n = 0;
-    const auto r = std::from_chars(t.data(), t.data() + t.size(), n);
-    if (t.empty() || r.ec != std::errc{} || r.ptr != t.data() + t.size() || n < 1 || n > 7)
+    if (!parseWhole(a.lang.text, 1, 7, n))
       return usageError("--lang must be a whole number from 1 to 7");
     o.lang = n;
   }

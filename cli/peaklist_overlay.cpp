@@ -1,40 +1,16 @@
 #include "cli/peaklist_overlay.h"
 
+#include "cli/numbers.h"
 #include <cmath>
 #include <filesystem>
 
 #include "core/peaklist/cslist.h"
 #include "core/session/session.h"
-#include "core/text/number_scan.h"
 
 namespace spk::cli {
 
-namespace {
-bool oneNumber(const std::string& text, double& out) {
-  std::size_t used = 0;
-  const auto v = scanLeadingNumber(text, used, false);
-  if (!v || used != text.size() || !std::isfinite(*v)) return false;
-  out = *v;
-  return true;
-}
-}  // namespace
-
-bool parseCalibration(const std::string& text, std::vector<double>& out) {
-  out.clear();
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t comma = text.find(',', start);
-    double v = 0;
-    if (!oneNumber(text.substr(start, comma - start), v)) return false;
-    out.push_back(v);
-    if (comma == std::string::npos) break;
-    start = comma + 1;
-  }
-  return out.size() == 3;
-}
-
 bool parseSigma(const std::string& text, double& out) {
-  return oneNumber(text, out) && out > 0 && out <= 3.0e38;
+  return parseNumber(text, out) && out > 0 && out <= 3.0e38;
 }
 
 OverlayResult drawPeakList(Session& s, const std::string& listPath, std::optional<double> sigmaKeV) {

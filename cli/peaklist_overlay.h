@@ -9,8 +9,6 @@
 
 namespace spk::cli {
 
-// "AA,BB,CC": exactly three finite numbers.
-bool parseCalibration(const std::string& text, std::vector<double>& out);
 // A width in keV: one finite number above 0.
 bool parseSigma(const std::string& text, double& out);
 

@@ -136,42 +136,18 @@ void EcalDialog::run(const std::function<void()>& handler) {
 void EcalDialog::syncFromModel() {
   ++syncs_;
   const FormModel& m = w_.form;
-  if (windowTitle() != qs(m.title)) setWindowTitle(qs(m.title));
-  for (auto it = controls_.cbegin(); it != controls_.cend(); ++it) {
-    auto found = m.controls.find(it.key().toStdString());
-    if (found == m.controls.end()) continue;
-    const ControlState& st = found->second;
-    const QString text = qs(st.caption);
-    QWidget* wdg = it.value();
-    if (auto* e = qobject_cast<QLineEdit*>(wdg)) {
-      if (e->text() != text) {
-        const QSignalBlocker block(e);
-        e->setText(text);
-      }
-    } else if (auto* b = qobject_cast<QRadioButton*>(wdg)) {
-      if (b->text() != text) b->setText(text);
-      const int index = it.key().mid(8, 1).toInt();  // "Option1(i)"
+  showControls(this, m, controls_, [this](const QString& name, QWidget* wdg, const ControlState& st) {
+    if (auto* b = qobject_cast<QRadioButton*>(wdg)) {
+      const int index = name.mid(8, 1).toInt();  // "Option1(i)"
       const bool on = w_.option[static_cast<std::size_t>(index)];
       if (b->isChecked() != on) {
         const QSignalBlocker block(b);
         b->setChecked(on);
       }
-    } else if (auto* p = qobject_cast<QPushButton*>(wdg)) {
-      if (p->text() != text) p->setText(text);
-    } else if (auto* l = qobject_cast<QLabel*>(wdg)) {
-      if (l->text() != text) l->setText(text);
-    } else if (auto* list = qobject_cast<QListWidget*>(wdg)) {
-      const QStringList items = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-      bool same = list->count() == items.size();
-      for (int i = 0; same && i < items.size(); ++i) same = list->item(i)->text() == items[i];
-      if (!same) {
-        list->clear();
-        list->addItems(items);
-      }
     }
     wdg->setEnabled(st.enabled);
     wdg->setVisible(st.visible);
-  }
+  });
   setEnabled(m.enabled);
   followVisibility(this, m.visible);
 }

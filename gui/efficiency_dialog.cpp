@@ -75,20 +75,9 @@ EfficiencyDialog::EfficiencyDialog(Session& session, QWidget* parent) : QDialog(
   setModal(false);
   w_.program = "spektrum " SPEKTRUM_VERSION;
 
-  auto label = [&](const std::string& name) {
-    auto* l = new QLabel(this);
-    l->setObjectName(qs(name));
-    l->setTextFormat(Qt::PlainText);
-    controls_.insert(qs(name), l);
-    return l;
-  };
+  auto label = [&](const std::string& name) { return addLabel(this, controls_, qs(name)); };
   auto button = [&](const char* name, const std::function<void()>& clicked) {
-    auto* b = new QPushButton(this);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    connect(b, &QPushButton::clicked, this, clicked);
-    controls_.insert(name, b);
-    return b;
+    return addButton(this, controls_, name, clicked);
   };
 
   // The files and the numbers, a row each: caption, box, and a browse button
@@ -232,20 +221,14 @@ bool EfficiencyDialog::savePicture(const QString& path) {
 void EfficiencyDialog::syncFromModel() {
   ++syncs_;
   const FormModel& m = w_.form;
-  if (windowTitle() != qs(m.title)) setWindowTitle(qs(m.title));
-  for (auto it = controls_.cbegin(); it != controls_.cend(); ++it) {
-    const ControlState* st = m.find(it.key().toStdString());
-    if (!st) continue;
-    const QString text = qs(st->caption);
-    QWidget* wdg = it.value();
-    showCaption(wdg, text);
+  showControls(this, m, controls_, [this](const QString&, QWidget* wdg, const ControlState& st) {
     if (auto* c = qobject_cast<QCheckBox*>(wdg); c && c->isChecked() != w_.recalibrate) {
       const QSignalBlocker block(c);
       c->setChecked(w_.recalibrate);
     }
-    wdg->setEnabled(st->enabled);
-    if (wdg->isHidden() == st->visible) wdg->setVisible(st->visible);
-  }
+    wdg->setEnabled(st.enabled);
+    if (wdg->isHidden() == st.visible) wdg->setVisible(st.visible);
+  });
 
   // The table: a row per line, the points left out in their plot colour.
   QStringList headers;

@@ -19,10 +19,6 @@
 
 namespace spk::gui {
 
-namespace {
-QString qs(const std::string& s) { return QString::fromStdString(s); }
-}  // namespace
-
 FitDialog::FitDialog(Session& session, QWidget* parent) : QDialog(parent), s_(session) {
   setObjectName("Dialog1");
   setModal(false);  // the main window stays usable while fits are inspected
@@ -147,22 +143,11 @@ QLabel* FitDialog::addLabel(const QString& name) {
 void FitDialog::syncFromModel() {
   ++syncs_;
   const FormModel& m = s_.dialog1;
-  const QString title = qs(m.title);
-  if (windowTitle() != title) setWindowTitle(title);
-
-  for (auto it = controls_.cbegin(); it != controls_.cend(); ++it) {
-    auto found = m.controls.find(it.key().toStdString());
-    if (found == m.controls.end()) continue;  // the drivers have not set it yet
-    const ControlState& st = found->second;
-    const QString text = qs(st.caption);
-    if (auto* b = qobject_cast<QPushButton*>(it.value())) {
-      if (b->text() != text) b->setText(text);
-    } else if (auto* l = qobject_cast<QLabel*>(it.value())) {
-      if (l->text() != text) l->setText(text);
-    }
-    it.value()->setEnabled(st.enabled);
-    it.value()->setVisible(st.visible);
-  }
+  // A control the drivers have not set yet is left as it is.
+  showControls(this, m, controls_, [](const QString&, QWidget* wdg, const ControlState& st) {
+    wdg->setEnabled(st.enabled);
+    wdg->setVisible(st.visible);
+  });
 
   dialog1::drawAxes(s_);  // the language of the captions may have changed
   plot_->refresh();

@@ -147,23 +147,22 @@ void paintDisplayList(QPainter& painter, const DisplayList& list, const QRectF& 
     drawRun(painter, pts, colourOf(runColour, colours));
     open = false;
   };
+  // A new run of lines in the colour of op, from its first point.
+  auto startRun = [&](const DrawOp& op) {
+    closeRun();
+    open = true;
+    runColour = op.colour;
+    thin.add(map.toPixel(op.x1, op.y1));
+  };
 
   for (const DrawOp& op : list.ops()) {
     switch (op.kind) {
       case OpKind::Line:
-        closeRun();
-        open = true;
-        runColour = op.colour;
-        thin.add(map.toPixel(op.x1, op.y1));
+        startRun(op);
         thin.add(map.toPixel(op.x2, op.y2));
         break;
       case OpKind::LineTo:
-        if (!open || !(op.colour == runColour)) {
-          closeRun();
-          open = true;
-          runColour = op.colour;
-          thin.add(map.toPixel(op.x1, op.y1));
-        }
+        if (!open || !(op.colour == runColour)) startRun(op);
         thin.add(map.toPixel(op.x2, op.y2));
         break;
       case OpKind::Circle: {

@@ -43,20 +43,9 @@ void QcChartView::paintEvent(QPaintEvent*) {
 QcDialog::QcDialog(Session& session, QWidget* parent) : QDialog(parent), s_(session) {
   setObjectName(qcwin::kWindowName);
   setModal(false);
-  auto label = [&](const std::string& name) {
-    auto* l = new QLabel(this);
-    l->setObjectName(qs(name));
-    l->setTextFormat(Qt::PlainText);
-    controls_.insert(qs(name), l);
-    return l;
-  };
+  auto label = [&](const std::string& name) { return addLabel(this, controls_, qs(name)); };
   auto button = [&](const char* name, const std::function<void()>& clicked) {
-    auto* b = new QPushButton(this);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    connect(b, &QPushButton::clicked, this, clicked);
-    controls_.insert(name, b);
-    return b;
+    return addButton(this, controls_, name, clicked);
   };
   auto* grid = new QGridLayout;
   int row = 0;
@@ -123,15 +112,8 @@ void QcDialog::run(const std::function<void(Session&)>& handler) {
 void QcDialog::syncFromModel() {
   ++syncs_;
   const FormModel& m = w_.form;
-  if (windowTitle() != qs(m.title)) setWindowTitle(qs(m.title));
-  for (auto it = controls_.cbegin(); it != controls_.cend(); ++it) {
-    const ControlState* st = m.find(it.key().toStdString());
-    if (!st) continue;
-    const QString text = qs(st->caption);
-    QWidget* wdg = it.value();
-    showCaption(wdg, text);
-    wdg->setEnabled(st->enabled);
-  }
+  showControls(this, m, controls_,
+               [](const QString&, QWidget* wdg, const ControlState& st) { wdg->setEnabled(st.enabled); });
   // The charts: made again when the outcome or the language changed.
   if (shownGeneration_ != w_.generation || shownLang_ != w_.lang) {
     for (QWidget* c : charts_) delete c;

@@ -234,6 +234,21 @@ struct Reader {
     }
     return out;
   }
+  // Each element of the list "points", read by readOne(element), until a
+  // fault.
+  template <class ReadOne>
+  void points(const Json& o, ReadOne readOne) {
+    const Json* pts = field(o, "points");
+    if (!pts) return;
+    if (!pts->is_array()) {
+      why = "a \"points\" mező nem lista";
+      return;
+    }
+    for (const Json& p : *pts) {
+      if (!why.empty()) break;
+      readOne(p);
+    }
+  }
 };
 
 PeakToTotalCurve readPeakToTotalCurve(Reader& r, const Json& j) {
@@ -241,21 +256,16 @@ PeakToTotalCurve readPeakToTotalCurve(Reader& r, const Json& j) {
   c.e0 = r.num(j, "E0");
   c.b = r.numbers(j, "coefficients");
   const std::vector<double> range = r.numbers(j, "energyRange");
-  if (const Json* pts = r.field(j, "points")) {
-    if (!pts->is_array()) r.why = "a \"points\" mező nem lista";
-    else
-      for (const Json& p : *pts) {
-        if (!r.why.empty()) break;
-        PeakToTotalPoint q;
-        q.nuclide = r.str(p, "nuclide");
-        q.energyKeV = r.num(p, "energy");
-        q.ratio = r.num(p, "ratio");
-        q.ratioUnc = r.num(p, "ratioUnc");
-        q.peakCounts = r.num(p, "peakCounts");
-        q.totalCounts = r.num(p, "totalCounts");
-        c.points.push_back(q);
-      }
-  }
+  r.points(j, [&](const Json& p) {
+    PeakToTotalPoint q;
+    q.nuclide = r.str(p, "nuclide");
+    q.energyKeV = r.num(p, "energy");
+    q.ratio = r.num(p, "ratio");
+    q.ratioUnc = r.num(p, "ratioUnc");
+    q.peakCounts = r.num(p, "peakCounts");
+    q.totalCounts = r.num(p, "totalCounts");
+    c.points.push_back(q);
+  });
   if (!r.why.empty()) return c;
   if (c.e0 > 0 && !c.b.empty() && c.b.size() <= 3 && range.size() == 2 && range[0] > 0 && range[1] >= range[0]) {
     c.energyMin = range[0];
@@ -382,29 +392,24 @@ EfficiencyFileOutcome parseEfficiencyFile(std::string_view text) {
   f.chiSquare = r.num(j, "chiSquare");
   f.dof = static_cast<int>(r.num(j, "dof"));
   const std::vector<double> range = r.numbers(j, "energyRange");
-  if (const Json* pts = r.field(j, "points")) {
-    if (!pts->is_array()) r.why = "a \"points\" mező nem lista";
-    else
-      for (const Json& p : *pts) {
-        if (!r.why.empty()) break;
-        EfficiencyFilePoint q;
-        q.nuclide = r.str(p, "nuclide");
-        q.energy = r.num(p, "energy");
-        q.efficiency = r.optNum(p, "efficiency");
-        q.efficiencyUnc = r.optNum(p, "efficiencyUnc");
-        q.used = r.flag(p, "used");
-        q.reason = r.str(p, "reason");
-        q.residual = r.optNum(p, "residual");
-        // Recorded since files carry the calibration matrix; older files lack them.
-        if (p.contains("attenuation")) q.attenuation = r.optNum(p, "attenuation");
-        if (p.contains("selfAbsorption")) q.selfAbsorption = r.optNum(p, "selfAbsorption");
-        if (p.contains("coincidence")) {
-          q.coincidence = r.optNum(p, "coincidence");
-          q.coincidenceUnc = r.optNum(p, "coincidenceUnc");
-        }
-        f.points.push_back(q);
-      }
-  }
+  r.points(j, [&](const Json& p) {
+    EfficiencyFilePoint q;
+    q.nuclide = r.str(p, "nuclide");
+    q.energy = r.num(p, "energy");
+    q.efficiency = r.optNum(p, "efficiency");
+    q.efficiencyUnc = r.optNum(p, "efficiencyUnc");
+    q.used = r.flag(p, "used");
+    q.reason = r.str(p, "reason");
+    q.residual = r.optNum(p, "residual");
+    // Recorded since files carry the calibration matrix; older files lack them.
+    if (p.contains("attenuation")) q.attenuation = r.optNum(p, "attenuation");
+    if (p.contains("selfAbsorption")) q.selfAbsorption = r.optNum(p, "selfAbsorption");
+    if (p.contains("coincidence")) {
+      q.coincidence = r.optNum(p, "coincidence");
+      q.coincidenceUnc = r.optNum(p, "coincidenceUnc");
+    }
+    f.points.push_back(q);
+  });
   if (const Json* geo = r.field(j, "geometry")) {
     if (const Json* c = r.field(*geo, "container"); c && !c->is_null()) {
       f.geometry.container = r.str(*c, "kind");

@@ -11,6 +11,7 @@
 #include "core/plot/svg.h"
 #include "core/session/files.h"
 #include "core/session/session.h"
+#include "core/session/window_model.h"
 
 namespace spk::effwin {
 
@@ -154,18 +155,13 @@ void open(Session& s, Window& w) {
   if (w.lang == 0)
     for (const char* b : kBoxes) w.form[b];  // every box present, empty
   followLanguage(s, w);
-  w.form.visible = true;
-  s.notify(kWindowName);
+  showWindow(s, w.form, kWindowName);
 }
 
-void close(Session& s, Window& w) {
-  w.form.visible = false;
-  s.notify(kWindowName);
-}
+void close(Session& s, Window& w) { hideWindow(s, w.form, kWindowName); }
 
 void setText(Session& s, Window& w, const std::string& box, const std::string& t) {
-  w.form.setCaption(box, t);
-  s.notify(kWindowName);
+  setBoxText(s, w.form, kWindowName, box, t);
 }
 
 void setRecalibrate(Session& s, Window& w, bool on) {

@@ -39,7 +39,10 @@ std::string notANumberMessage(const std::string& prompt, const std::string& answ
 
 namespace form1 {
 
-void egygausfit_Click(Session& s);    // "Manual-cal"
+// Asks for an energy and fits one peak in the window around it under the
+// calibration; a message when the spectrum is not calibrated.
+void egygausfit_Click(Session& s);  // "Manual-cal"
+// Asks for a lower and an upper channel and fits one peak between them.
 void egygausnocal_Click(Session& s);  // "Manual-csatona"
 
 }  // namespace form1

@@ -29,6 +29,19 @@ void ensureCreated(Session& s) {
   s.notify("Form1");
 }
 
+DisplayList& startPicture(Session& s, double top, int x11, int x22) {
+  float ym = static_cast<float>(Int(top));
+  if (!(ym >= 1)) ym = 1;  // also catches a NaN from a zero divisor
+  s.ymax = ym;             // shared with the main plot, as the other drawings do
+  FormModel& d = s.dialog1;
+  d.setCaption("Label6", Format(s.ymax, "#####0", s.numberMarks));
+  d.setCaption("Label1", generalFormat(x11));
+  d.setCaption("Label2", generalFormat(x22));
+  DisplayList& p = s.dialog1Picture;
+  pic1scale(p, s.ymax, x11, x22);
+  return p;
+}
+
 void rajzpic1(Session& s, int x11, int x22, double yysc, const std::int32_t* y1) {
   ensureCreated(s);
   const double r = (x22 - x11) / 50.0;
@@ -36,17 +49,7 @@ void rajzpic1(Session& s, int x11, int x22, double yysc, const std::int32_t* y1)
   double m = 0;
   for (long x = x11; x <= x22; ++x)
     if (countOrZero(y1, x) > m) m = countOrZero(y1, x);
-  float ym = static_cast<float>(Int(m / yysc));
-  if (!(ym >= 1)) ym = 1;  // also catches a NaN from a zero divisor
-  s.ymax = ym;             // shared with the main plot, as the other drawings do
-
-  FormModel& d = s.dialog1;
-  d.setCaption("Label6", Format(s.ymax, "#####0", s.numberMarks));
-  d.setCaption("Label1", generalFormat(x11));
-  d.setCaption("Label2", generalFormat(x22));
-
-  DisplayList& p = s.dialog1Picture;
-  pic1scale(p, s.ymax, x11, x22);
+  DisplayList& p = startPicture(s, m / yysc, x11, x22);
   if (x22 > x11) {
     p.reserve(static_cast<std::size_t>(x22 - x11 + 1) * 2 + 4);
     p.line(x11, gaussModel(s, x11), x11 + 1, gaussModel(s, x11 + 1));

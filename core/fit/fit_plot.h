@@ -7,6 +7,10 @@
 
 #include "core/session/session_fwd.h"
 
+namespace spk {
+class DisplayList;
+}
+
 namespace spk::dialog1 {
 
 // Creates the window model the first time: title, buttons, plot area and
@@ -20,6 +24,12 @@ void ensureCreated(Session& s);
 // background under the net-area region as an outline. Sets the shared ymax
 // and the labels Label6, Label1, Label2.
 void rajzpic1(Session& s, int x11, int x22, double yysc, const std::int32_t* y1);
+
+// The frame of a drawing of channels x11..x22 in the window's plot area: the
+// shared ymax from the tallest count `top` (whole counts, at least 1), the
+// labels Label6, Label1 and Label2, and the area cleared to that scale, which
+// is returned for the curves.
+DisplayList& startPicture(Session& s, double top, int x11, int x22);
 
 // The axes around the window's plot (channels, energy when calibrated,
 // counts) for its current coordinate system, captioned in the window's

@@ -59,6 +59,27 @@ inline void gaussBlock(const Params& p, const double* x, int m, double* t, doubl
   for (int i = 0; i < m; ++i) e[i] = std::exp(e[i]);
 }
 
+// The block of points b0.. (at most kBlock, up to n): t and e from
+// gaussBlock, then the residuals model - y into res; `each(i, g, peak)` sees
+// each point's Gaussian g = e/c and peak a1*g in turn (e[i] may be
+// overwritten there). Returns the block's length.
+template <class Each>
+inline int residualBlock(const Params& p, const double* x, const double* y, double* res, int b0, int n,
+                         double c, double* t, double* e, Each each) {
+  const int m = n - b0 < kBlock ? n - b0 : kBlock;
+  const double* xb = x + b0;
+  const double* yb = y + b0;
+  double* rb = res + b0;
+  gaussBlock(p, xb, m, t, e);
+  for (int i = 0; i < m; ++i) {
+    const double g = e[i] / c;
+    const double peak = p.a1 * g;
+    rb[i] = (p.a5 + (p.a4 * xb[i] + peak)) - yb[i];
+    each(i, g, peak);
+  }
+  return m;
+}
+
 // Sum of squares only (a trial step that is not the full one); the
 // residuals model - y go to res.
 double valuePass(const Params& p, const double* x, const double* y, int n, double* res) {
@@ -66,16 +87,8 @@ double valuePass(const Params& p, const double* x, const double* y, int n, doubl
   double t[kBlock], e[kBlock];
   double chi2 = 0;
   for (int b0 = 0; b0 < n; b0 += kBlock) {
-    const int m = n - b0 < kBlock ? n - b0 : kBlock;
-    const double* xb = x + b0;
-    const double* yb = y + b0;
-    double* rb = res + b0;
-    gaussBlock(p, xb, m, t, e);
-    for (int i = 0; i < m; ++i) {
-      const double g = e[i] / c;
-      const double peak = p.a1 * g;
-      rb[i] = (p.a5 + (p.a4 * xb[i] + peak)) - yb[i];
-    }
+    const int m = residualBlock(p, x, y, res, b0, n, c, t, e, [](int, double, double) {});
+    const double* rb = res + b0;
     for (int i = 0; i < m; ++i) chi2 = chi2 + rb[i] * rb[i];
   }
   return chi2;
@@ -118,19 +131,13 @@ double matrixPass5(const Params& p, const double* x, const double* y, int n, con
   double m41 = 0, m42 = 0, m43 = 0, m51 = 0, m52 = 0, m53 = 0;
 #endif
   for (int b0 = 0; b0 < n; b0 += kBlock) {
-    const int m = n - b0 < kBlock ? n - b0 : kBlock;
-    const double* xb = x + b0;
-    const double* yb = y + b0;
-    double* rb = res + b0;
-    gaussBlock(p, xb, m, t, e);
-    for (int i = 0; i < m; ++i) {
-      const double g = e[i] / c;
-      const double peak = p.a1 * g;
-      rb[i] = (p.a5 + (p.a4 * xb[i] + peak)) - yb[i];
+    const int m = residualBlock(p, x, y, res, b0, n, c, t, e, [&](int i, double g, double peak) {
       e[i] = g;
       d2[i] = (t[i] * t[i] - 1) * peak / p.a2;
       d3[i] = t[i] * peak / p.a2;
-    }
+    });
+    const double* xb = x + b0;
+    const double* rb = res + b0;
 #if SPK_VECTOR_SUMS
     // Pairs of accumulators share one two-lane register; each lane does
     // exactly the scalar product and sum of its element, in the same order.

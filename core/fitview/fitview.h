@@ -13,13 +13,25 @@ namespace spk::dialog1 {
 // Creating the window model and drawing a fit into it belong to the fit
 // drivers (core/fit/fit_plot.h); this file holds what its buttons do.
 
+// Accepts the fit and fits the next queued window; after the last, closes the
+// window and finishes the calibration run, if one is under way.
 void Command1_Click(Session& s);  // "O.K."
+// The limit buttons move one limit of the window by 10 channels and fit it
+// again; the first four widen the fitted region by 5 sigmas on each side
+// (the half-maximum start values), the last two do not.
+// The lower limit 10 channels down.
 void Command2_Click(Session& s);  // "<- 10"
+// The upper limit 10 channels up.
 void Command3_Click(Session& s);  // "10 ->"
+// The lower limit 10 channels up.
 void Command4_Click(Session& s);  // "10 >"
+// The upper limit 10 channels down.
 void Command5_Click(Session& s);  // "< 10"
+// The lower limit 10 channels up, without widening.
 void Command6_Click(Session& s);  // "10-->"
+// The upper limit 10 channels down, without widening.
 void Command7_Click(Session& s);  // "<--10"
+// Appends the fitted peak to the spectrum's peak list file.
 void Command8_Click(Session& s);  // "Listába"
 
 // The clock that stamps a new peak list file ("időpont: "). Local time by

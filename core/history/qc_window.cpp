@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/session/session.h"
+#include "core/session/window_model.h"
 
 namespace spk::qcwin {
 
@@ -84,18 +85,13 @@ void open(Session& s, Window& w) {
     w.form[kMessage];
   }
   followLanguage(s, w);
-  w.form.visible = true;
-  s.notify(kWindowName);
+  showWindow(s, w.form, kWindowName);
 }
 
-void close(Session& s, Window& w) {
-  w.form.visible = false;
-  s.notify(kWindowName);
-}
+void close(Session& s, Window& w) { hideWindow(s, w.form, kWindowName); }
 
 void setText(Session& s, Window& w, const std::string& box, const std::string& text) {
-  w.form.setCaption(box, text);
-  s.notify(kWindowName);
+  setBoxText(s, w.form, kWindowName, box, text);
 }
 
 void show(Session& s, Window& w) {

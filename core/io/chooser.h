@@ -14,7 +14,11 @@ namespace spk {
 std::vector<std::string> filesMatching(const std::string& folder, const std::string& pattern);
 
 namespace form1 {
-void adatbe_Click(Session& s);     // "file beolvasás"
+// Opens the file chooser on spectra, after asking whether a spectrum already
+// read may be given up.
+void adatbe_Click(Session& s);  // "file beolvasás"
+// Moves the file chooser to the own folder named in "mappanev.txt" and marks
+// the button; a message when there is none.
 void Command11_Click(Session& s);  // "Saját mappa"
 }  // namespace form1
 

@@ -227,16 +227,8 @@ void showRegion(Session& s, int peak) {
   dialog1::ensureCreated(s);
   double m = 0;
   for (int x = x11; x <= x22; ++x) m = std::max(m, static_cast<double>(s.countAt(x)));
-  float ym = static_cast<float>(Int(m));
-  if (!(ym >= 1)) ym = 1;
-  s.ymax = ym;  // shared with the main plot, as the fit window's other drawings do
+  DisplayList& p = dialog1::startPicture(s, m, x11, x22);
   FormModel& d = s.dialog1;
-  d.setCaption("Label6", Format(s.ymax, "#####0", s.numberMarks));
-  d.setCaption("Label1", generalFormat(x11));
-  d.setCaption("Label2", generalFormat(x22));
-
-  DisplayList& p = s.dialog1Picture;
-  pic1scale(p, s.ymax, x11, x22);
   // The curves at a quarter channel, so a narrow peak is drawn round.
   const int steps = 4 * (x22 - x11);
   const auto curve = [&](auto value, Colour c) {

@@ -1,7 +1,6 @@
 // The command line's parser: what it refuses (unknown options, extra
 // arguments, unknown commands) and --version.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,6 +8,7 @@
 
 #include "spektrum_version.h"
 #include "support/cli_run.h"
+#include "support/files.h"
 
 namespace fs = std::filesystem;
 
@@ -18,13 +18,9 @@ using spk::test::CliRun;
 
 class CliArgs : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("spk_cli_args_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
   CliRun run(const std::string& args) { return spk::test::runCli(args, dir / "run"); }
-  fs::path dir;
+  spk::test::TempFolder folder{"spk_cli_args_"};
+  const fs::path dir = folder.path();
 };
 
 const std::string kFile = "\"" + std::string(SPEKTRUM_TEST_DATA) + "/fit_peak.spm\"";

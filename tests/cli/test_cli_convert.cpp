@@ -1,7 +1,6 @@
 // spektrum-cli read of the other formats (format, fileCalibration, times) and
 // convert: what it writes reads back to the same counts, times and calibration.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -9,6 +8,7 @@
 #include <string>
 
 #include "support/cli_run.h"
+#include "support/files.h"
 
 namespace fs = std::filesystem;
 using spk::test::CliRun;
@@ -18,13 +18,6 @@ namespace {
 
 class CliConvert : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("spk_cli_convert_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
   CliRun run(const std::string& args) { return spk::test::runCli(args, dir / "run"); }
   std::string path(const std::string& name) { return (dir / name).string(); }
   void write(const std::string& name, const std::string& text) {
@@ -38,7 +31,8 @@ class CliConvert : public ::testing::Test {
     if (json.compare(at, 4, "null") == 0) return "null";
     return json.substr(at, json.find('}', at) + 1 - at);
   }
-  fs::path dir;
+  spk::test::TempFolder folder{"spk_cli_convert_"};
+  const fs::path dir = folder.path();
 };
 
 const char* kSpe =

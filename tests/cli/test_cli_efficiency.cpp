@@ -2,7 +2,6 @@
 // efficiency file, and a sample's spectrum to activities, on synthetic
 // spectra written here; the IAEA 2002 test when the shared data is there.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -14,6 +13,7 @@
 #include "core/nuclide/time_point.h"
 #include "support/activity_spectra.h"
 #include "support/cli_run.h"
+#include "support/files.h"
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
@@ -37,9 +37,6 @@ double elapsed() {
 class CliEfficiency : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("spk_cli_eff_" + std::to_string(::getpid()) + "_" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir);
     write("source.spe", spk::test::speText(spk::test::syntheticCounts(d, kSource, kLive, elapsed()), kStartUs, kLive,
                                            kLive, d, true));
     write("sample.spe", spk::test::speText(spk::test::syntheticCounts(d, {{"Cs-137", 700}}, kLive, elapsed()),
@@ -54,7 +51,6 @@ class CliEfficiency : public ::testing::Test {
     write("noref.cert", "Cs-137 2000 1.5\n");
     write("damaged.json", "{\"format\": \"spektrum-efficiency\", \"formatVersion\": 1, \"E0\": ");
   }
-  void TearDown() override { fs::remove_all(dir); }
   void write(const std::string& name, const std::string& text) { std::ofstream(dir / name) << text; }
   std::string at(const std::string& name) const { return "\"" + (dir / name).string() + "\""; }
   CliRun run(const std::string& args) { return spk::test::runCli(args, dir / "run"); }
@@ -63,7 +59,8 @@ class CliEfficiency : public ::testing::Test {
                at("bg.spe") + " --measured-zone +01:00 --out " + at("eff.json") + more);
   }
   SyntheticDetector d;
-  fs::path dir;
+  spk::test::TempFolder folder{"spk_cli_eff_"};
+  const fs::path dir = folder.path();
 };
 
 TEST_F(CliEfficiency, CurveFromTheSourceThenActivitiesOfTheSample) {

@@ -3,7 +3,6 @@
 // here. With Ac-228's 911 and 969 keV lines K-40 gets the doublet less
 // Ac-228's part; without them the doublet is given to neither.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -13,6 +12,7 @@
 #include "core/activity/efficiency_file.h"
 #include "support/activity_spectra.h"
 #include "support/cli_run.h"
+#include "support/files.h"
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
@@ -27,9 +27,6 @@ constexpr double kLive = 20000, kEff = 0.02, kK40 = 100, kAc228 = 300;
 class CliInterference : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("spk_cli_interf_" + std::to_string(::getpid()) + "_" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir);
     spk::EfficiencyFile f;
     f.program = "test";
     f.e0 = 300;
@@ -41,7 +38,6 @@ class CliInterference : public ::testing::Test {
     f.widthConst = d.widthConst;
     write("flat.json", spk::efficiencyFileJson(f));
   }
-  void TearDown() override { fs::remove_all(dir); }
   void write(const std::string& name, const std::string& text) { std::ofstream(dir / name) << text; }
   // A sample of K-40 with Ac-228, or of K-40 alone.
   void sample(bool withAc228) {
@@ -65,7 +61,8 @@ class CliInterference : public ::testing::Test {
     throw std::runtime_error("no line");
   }
   SyntheticDetector d;
-  fs::path dir;
+  spk::test::TempFolder folder{"spk_cli_interf_"};
+  const fs::path dir = folder.path();
 };
 
 TEST_F(CliInterference, K40TakesTheDoubletLessAc228) {

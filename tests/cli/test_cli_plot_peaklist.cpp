@@ -2,7 +2,6 @@
 // peak list window's rules, its refusals, and JSON that keeps the C marks
 // whatever the locale.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +9,7 @@
 #include <string>
 
 #include "support/cli_run.h"
+#include "support/files.h"
 
 namespace fs = std::filesystem;
 
@@ -25,17 +25,12 @@ constexpr const char* kOverlayStroke = "stroke=\"rgb(128,128,0)\"";
 class CliPeakList : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("spk_cli_peaklist_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir);
     // 2048 channels, flat at 20, one peak of 500 at channel 1322.
     std::string spm = "2048\n";
     for (int ch = 1; ch <= 2048; ++ch) spm += (ch == 1322 ? "500" : "20") + std::string("\n");
     write("spec.spm", spm);
     write("cs.cs", "Cs-137\n1\n661, 7, 0, 0, 0\n");
   }
-  void TearDown() override { fs::remove_all(dir); }
   void write(const std::string& name, const std::string& text) {
     std::ofstream(dir / name, std::ios::binary) << text;
   }
@@ -44,7 +39,8 @@ class CliPeakList : public ::testing::Test {
     return spk::test::runCli("plot " + path("spec.spm") + " --out " + path("out.svg") + " " + more,
                              dir / "run");
   }
-  fs::path dir;
+  spk::test::TempFolder folder{"spk_cli_peaklist_"};
+  const fs::path dir = folder.path();
 };
 
 TEST_F(CliPeakList, DrawsTheListOverTheSpectrum) {

@@ -2,7 +2,6 @@
 // message of a file that is not read, and the SVG of the plot.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "support/cli_run.h"
+#include "support/files.h"
 
 namespace fs = std::filesystem;
 
@@ -28,16 +28,10 @@ using spk::test::slurp;
 
 class CliRead : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("spk_cli_read_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
 
   CliRun run(const std::string& args) { return spk::test::runCli(args, dir); }
-  fs::path dir;
+  spk::test::TempFolder folder{"spk_cli_read_"};
+  const fs::path dir = folder.path();
 };
 
 // The text after "key": up to the next comma or closing brace; strings without quotes.

@@ -17,6 +17,7 @@
 #include "core/session/session.h"
 #include "support/fake_ui.h"
 #include "support/file_size_limit.h"
+#include "support/files.h"
 
 namespace fs = std::filesystem;
 using spk::Answer;
@@ -28,21 +29,12 @@ namespace form1 = spk::form1;
 
 namespace {
 
+using spk::test::writeFile;
+using spk::test::slurp;
+
 const std::string kOwnFolderHelp =
     "A mappanev.txt fájlban lehet megadni a kiindulási mappa nevét, ahol az adatfájlokat keresi a "
     "'spektrum'. Abban a mappában legyen a mappanev.txt, ahol maga a 'spektrum' program.";
-
-void writeFile(const fs::path& p, const std::string& text) {
-  std::ofstream out(p, std::ios::binary);
-  out << text;
-}
-
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream buf;
-  buf << in.rdbuf();
-  return buf.str();
-}
 
 class ChooserTest : public ::testing::Test {
  protected:
@@ -495,7 +487,7 @@ TEST_F(ChooserTest, StoringAndReturningToTheOwnFolder) {
   fs::create_directories(tmp / "mas");
   ASSERT_TRUE(chooser::Dir1_Change(s, (tmp / "sajat").string()));
   chooser::Command3_Click(s);
-  EXPECT_EQ(readFile(mappanev()), "/\n" + (tmp / "sajat").string() + "\n");
+  EXPECT_EQ(slurp(mappanev()), "/\n" + (tmp / "sajat").string() + "\n");
   EXPECT_EQ(s.dialog.caption("Label1"), "");
 
   ASSERT_TRUE(chooser::Dir1_Change(s, (tmp / "mas").string()));
@@ -509,7 +501,7 @@ TEST_F(ChooserTest, StoringOverwritesTheEarlierFolder) {
   writeFile(mappanev(), "/\n/regi/mappa\nharmadik sor\n");
   ASSERT_TRUE(chooser::Dir1_Change(s, (tmp / "uj").string()));
   chooser::Command3_Click(s);
-  EXPECT_EQ(readFile(mappanev()), "/\n" + (tmp / "uj").string() + "\n");
+  EXPECT_EQ(slurp(mappanev()), "/\n" + (tmp / "uj").string() + "\n");
 }
 
 // A folder whose name holds a comma is stored in quotes and comes back whole.
@@ -518,7 +510,7 @@ TEST_F(ChooserTest, StoredFolderWithACommaComesBackWhole) {
   fs::create_directories(tmp / "a");
   ASSERT_TRUE(chooser::Dir1_Change(s, (tmp / "a,b").string()));
   chooser::Command3_Click(s);
-  EXPECT_EQ(readFile(mappanev()), "/\n\"" + (tmp / "a,b").string() + "\"\n");
+  EXPECT_EQ(slurp(mappanev()), "/\n\"" + (tmp / "a,b").string() + "\"\n");
   ASSERT_TRUE(chooser::Dir1_Change(s, (tmp / "home").string()));
   chooser::Command2_Click(s);
   EXPECT_EQ(s.chooser.folder, (tmp / "a,b").string());
@@ -536,7 +528,7 @@ TEST_F(ChooserTest, FailedStoringKeepsTheEarlierFolder) {
     chooser::Command3_Click(s);
   }
   EXPECT_EQ(s.dialog.caption("Label1"), "Nincs meg a mappanev.txt");
-  EXPECT_EQ(readFile(mappanev()), before);
+  EXPECT_EQ(slurp(mappanev()), before);
   EXPECT_EQ(std::distance(fs::directory_iterator(tmp / "prog"), fs::directory_iterator()), 1);
 }
 

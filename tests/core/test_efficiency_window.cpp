@@ -3,7 +3,6 @@
 // evaluation from files with its calibration choice, the window model's
 // compute, refusal and save, and its captions in the seven languages.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -19,6 +18,7 @@
 #include "core/session/session.h"
 #include "support/activity_spectra.h"
 #include "support/fake_ui.h"
+#include "support/files.h"
 
 namespace fs = std::filesystem;
 
@@ -221,9 +221,6 @@ TEST(EfficiencyEvaluation, CalibrationGivenElseTheFilesOwn) {
 class EfficiencyWindowFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("spk_effwin_" + std::to_string(::getpid()) + "_" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir);
     const double elapsed = utcSeconds({2024, 3, 1, 10, 0, 0}, 60) - utcSeconds({2024, 1, 1, 12, 0, 0}, 60);
     const std::vector<std::pair<std::string, double>> source = {
         {"Am-241", 4000}, {"Co-57", 3000}, {"Ce-139", 2500}, {"Hg-203", 5000},
@@ -237,12 +234,12 @@ class EfficiencyWindowFiles : public ::testing::Test {
     for (const auto& [n, a] : source) cert += n + " " + std::to_string(a) + " 1.5\n";
     write("source.cert", cert);
   }
-  void TearDown() override { fs::remove_all(dir); }
   void write(const std::string& name, const std::string& text) { std::ofstream(dir / name) << text; }
   std::string at(const std::string& name) const { return (dir / name).string(); }
 
   test::SyntheticDetector d;
-  fs::path dir;
+  spk::test::TempFolder folder{"spk_effwin_"};
+  const fs::path dir = folder.path();
 };
 
 TEST_F(EfficiencyWindowFiles, ComputeFillsTheTableAndSaveWritesTheFile) {

@@ -21,6 +21,7 @@
 #include "core/io/spectrum_import.h"
 #include "core/session/session.h"
 #include "support/fake_ui.h"
+#include "support/files.h"
 
 namespace fs = std::filesystem;
 using spk::ParsedSpectrum;
@@ -30,14 +31,9 @@ using Format = spk::ParsedSpectrum::Format;
 
 namespace {
 
-const std::string kFormats = std::string(SPEKTRUM_FORMATS_DATA) + "/";
+using spk::test::slurp;
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+const std::string kFormats = std::string(SPEKTRUM_FORMATS_DATA) + "/";
 
 // ---------------------------------------------------------------- makers
 
@@ -426,13 +422,6 @@ TEST(IsoText, DurationsAndDates) {
 
 class FormatReader : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("spk_formats_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
   void write(const std::string& name, const std::string& data) {
     std::ofstream(dir / name, std::ios::binary) << data;
   }
@@ -441,7 +430,8 @@ class FormatReader : public ::testing::Test {
     spk::form1::setText1(s, dir.string() + "/");
     spk::form1::setText2(s, name);
   }
-  fs::path dir;
+  spk::test::TempFolder folder{"spk_formats_"};
+  const fs::path dir = folder.path();
   FakeUi ui;
   Session s{&ui};
 };

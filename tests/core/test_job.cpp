@@ -22,9 +22,12 @@
 #include "core/session/session.h"
 #include "support/fake_ui.h"
 #include "support/file_size_limit.h"
+#include "support/files.h"
 
 namespace spk {
 namespace {
+
+using spk::test::slurp;
 
 namespace fs = std::filesystem;
 using test::FakeUi;
@@ -32,13 +35,6 @@ using test::FakeUi;
 const std::string kHeaderText =
     "csucshely #, csucsenergia(keV), csucs-szigma (keV), ster, ster-hiba, "
     "Minta-Fajl.Akt (Bq/kg), F.Akt-hiba";
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::vector<std::string> linesOf(const std::string& text) {
   std::vector<std::string> out;

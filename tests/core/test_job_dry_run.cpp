@@ -12,19 +12,15 @@
 #include "core/analysis/job.h"
 #include "core/session/session.h"
 #include "support/fake_ui.h"
+#include "support/files.h"
 #include "support/natural_spectrum.h"
 
 namespace spk {
 namespace {
 
-namespace fs = std::filesystem;
+using spk::test::slurp;
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+namespace fs = std::filesystem;
 
 TEST(JobDryRun, SameNumbersAndTheResultFilesUntouched) {
   std::random_device rd;

@@ -21,19 +21,15 @@
 #include "core/report/report.h"
 #include "core/session/session.h"
 #include "support/fake_ui.h"
+#include "support/files.h"
 
 namespace spk {
 namespace {
 
+using spk::test::slurp;
+
 namespace fs = std::filesystem;
 using test::FakeUi;
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 struct Peak {
   double channel, sigma, area;

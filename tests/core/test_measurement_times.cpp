@@ -12,9 +12,12 @@
 
 #include "core/io/spectrum_import.h"
 #include "core/nuclide/measurement_times.h"
+#include "support/files.h"
 
 namespace spk {
 namespace {
+
+using spk::test::slurp;
 
 namespace fs = std::filesystem;
 
@@ -106,13 +109,6 @@ TEST(TimePoint, ComputerZoneFollowsDaylightSaving) {
   if (old) setenv("TZ", saved.c_str(), 1);
   else unsetenv("TZ");
   tzset();
-}
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 SpectrumFileInfo infoOf(const std::string& path) {

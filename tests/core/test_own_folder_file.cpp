@@ -22,6 +22,7 @@
 #include "core/session/platform.h"
 #include "core/session/session.h"
 #include "support/fake_ui.h"
+#include "support/files.h"
 
 namespace fs = std::filesystem;
 using spk::Session;
@@ -31,17 +32,8 @@ namespace form1 = spk::form1;
 
 namespace {
 
-void writeFile(const fs::path& p, const std::string& text) {
-  std::ofstream out(p, std::ios::binary);
-  out << text;
-}
-
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream buf;
-  buf << in.rdbuf();
-  return buf.str();
-}
+using spk::test::writeFile;
+using spk::test::slurp;
 
 constexpr int kSkip = 77;
 
@@ -119,8 +111,8 @@ TEST_F(OwnFolderFileTest, AWritableProgramFolderKeepsTheFileBesideTheProgram) {
   ASSERT_TRUE(chooser::Dir1_Change(s, (tmp / "sajat").string()));
   chooser::Command3_Click(s);
   EXPECT_EQ(s.dialog.caption("Label1"), "");
-  EXPECT_EQ(readFile(beside()), line("sajat"));
-  EXPECT_EQ(readFile(inConfig()), line("mas"));
+  EXPECT_EQ(slurp(beside()), line("sajat"));
+  EXPECT_EQ(slurp(inConfig()), line("mas"));
 
   ASSERT_TRUE(chooser::Dir1_Change(s, (tmp / "mas").string()));
   chooser::Command2_Click(s);
@@ -150,7 +142,7 @@ TEST_F(OwnFolderFileTest, AReadOnlyProgramFolderKeepsTheFileInTheUsersConfigurat
   });
   if (IsSkipped()) return;
   EXPECT_FALSE(fs::exists(beside()));
-  EXPECT_EQ(readFile(inConfig()), line("sajat"));
+  EXPECT_EQ(slurp(inConfig()), line("sajat"));
 }
 
 TEST_F(OwnFolderFileTest, APresetBesideAReadOnlyProgramIsReadUntilTheUserStoresAFolder) {
@@ -170,8 +162,8 @@ TEST_F(OwnFolderFileTest, APresetBesideAReadOnlyProgramIsReadUntilTheUserStoresA
     return ui.messages.empty() ? 0 : 6;
   });
   if (IsSkipped()) return;
-  EXPECT_EQ(readFile(beside()), line("mas"));
-  EXPECT_EQ(readFile(inConfig()), line("sajat"));
+  EXPECT_EQ(slurp(beside()), line("mas"));
+  EXPECT_EQ(slurp(inConfig()), line("sajat"));
 }
 
 TEST_F(OwnFolderFileTest, WithoutAConfigurationFolderAReadOnlyProgramFolderRefusesToStore) {

@@ -1,7 +1,6 @@
 // The peak list window: the "*.cs" reader, the model curve with its
 // fractional sampling, and the window's boxes, scroll bar and buttons.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -17,6 +16,7 @@
 #include "core/session/session.h"
 #include "core/text/rounding.h"
 #include "support/fake_ui.h"
+#include "support/files.h"
 
 namespace fs = std::filesystem;
 
@@ -165,10 +165,6 @@ TEST(PeakCurve, OutsideTheStoreDrawsNothingAndCostsNothing) {
 class PeakListWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("spk_peaklist_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir);
     // A spectrum of 4096 channels, flat at 10 with a largest count of 400.
     s.channelCount = 4096;
     s.channelCountShort = 4096;
@@ -180,13 +176,13 @@ class PeakListWindow : public ::testing::Test {
     form1::rajzolfgv(s);
     s.aa = 0.5;  // calibrated
   }
-  void TearDown() override { fs::remove_all(dir); }
   void write(const std::string& name, const std::string& text) {
     std::ofstream(dir / name, std::ios::binary) << text;
   }
   int overlay(int ch) const { return s.overlaySpectra(1, ch); }
 
-  fs::path dir;
+  spk::test::TempFolder folder{"spk_peaklist_"};
+  const fs::path dir = folder.path();
   test::FakeUi ui;
   Session s{&ui};
 };

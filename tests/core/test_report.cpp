@@ -18,18 +18,14 @@
 #include "core/report/report.h"
 #include "core/session/session.h"
 #include "support/fake_ui.h"
+#include "support/files.h"
 
 namespace spk {
 namespace {
 
-namespace fs = std::filesystem;
+using spk::test::slurp;
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+namespace fs = std::filesystem;
 
 struct Peak {
   double channel, sigma, area;

@@ -17,33 +17,13 @@
 #include "gui/ecal_dialog.h"
 #include "gui/fit_dialog.h"
 #include "gui/main_window.h"
+#include "support/program.h"
 
 using spk::Session;
 using spk::gui::MainWindow;
 
 namespace {
 
-// Answers every box with OK and each input box from a queue; window changes
-// refresh the main window's views, as the Qt boxes' Ui does.
-class ScriptedUi : public spk::Ui {
- public:
-  spk::Answer message(const std::string& text, spk::Buttons b, const std::string&) override {
-    messages.push_back(QString::fromStdString(text));
-    return b == spk::Buttons::YesNo ? spk::Answer::Yes : spk::Answer::Ok;
-  }
-  std::string input(const std::string&, const std::string&) override {
-    if (inputs.empty()) return {};
-    std::string t = inputs.front();
-    inputs.pop_front();
-    return t;
-  }
-  void changed(const std::string& window) override {
-    if (w) w->refresh(window);
-  }
-  MainWindow* w = nullptr;
-  QStringList messages;
-  std::deque<std::string> inputs;
-};
 
 // Thorium, potassium and uranium of E = 10 + 0.68 ch on a flat floor.
 void fillSpectrum(Session& s) {
@@ -60,18 +40,7 @@ void fillSpectrum(Session& s) {
   s.spectrumLoaded = 1;
 }
 
-struct Program {
-  ScriptedUi ui;
-  std::unique_ptr<Session> s = std::make_unique<Session>(&ui);
-  std::unique_ptr<MainWindow> w = std::make_unique<MainWindow>(*s);
-  Program() {
-    ui.w = w.get();
-    w->show();
-  }
-  template <class T>
-  T* find(const char* name) const {
-    return w->findChild<T*>(name);
-  }
+struct Program : spk::test::Program<spk::test::ScriptedUi> {
   void trigger(const char* item) {
     auto* a = find<QAction>(item);
     QVERIFY2(a, item);

@@ -22,6 +22,7 @@
 #include "core/session/session.h"
 #include "gui/main_window.h"
 #include "gui/qt_ui.h"
+#include "support/program.h"
 
 using spk::gui::MainWindow;
 
@@ -35,27 +36,13 @@ std::string speText(bool withCalibration) {
   return t;
 }
 
-struct Program {
-  QTemporaryDir dir;
-  spk::gui::QtUi ui;
-  std::unique_ptr<spk::Session> s = std::make_unique<spk::Session>(&ui);
-  std::unique_ptr<MainWindow> w = std::make_unique<MainWindow>(*s);
+struct Program : spk::test::Folder, spk::test::Program<spk::gui::QtUi> {
   Program() {
-    ui.setMainWindow(w.get());
-    w->show();
-    std::ofstream(dir.filePath("hmb_beach.spe").toStdString(), std::ios::binary) << speText(true);
-    std::ofstream(dir.filePath("masik.spe").toStdString(), std::ios::binary) << speText(false);
-  }
-  template <class T>
-  T* find(const char* name) const {
-    return w->findChild<T*>(name);
+    write("hmb_beach.spe", speText(true));
+    write("masik.spe", speText(false));
   }
   QString text(const char* label) const { return find<QLabel>(label)->text(); }
-  void open(const QString& name) {
-    find<QLineEdit>("Text1")->setText(dir.path() + "/");
-    find<QLineEdit>("Text2")->setText(name);
-    QTest::keyClick(find<QLineEdit>("Text2"), Qt::Key_Return);
-  }
+  void open(const QString& name) const { spk::test::Program<spk::gui::QtUi>::open(dir.path() + "/", name); }
   void shot(const char* name) {
     const QByteArray folder = qgetenv("SPEKTRUM_SHOTS");
     if (folder.isEmpty()) return;

@@ -21,6 +21,7 @@
 #include "core/session/session.h"
 #include "gui/main_window.h"
 #include "gui/qt_ui.h"
+#include "support/program.h"
 #include "support/temp_data_home.h"
 
 using spk::gui::MainWindow;
@@ -35,24 +36,11 @@ std::string speText(bool withCalibration) {
   return t;
 }
 
-struct Program {
-  QTemporaryDir dir;
-  spk::gui::QtUi ui;
-  std::unique_ptr<spk::Session> s = std::make_unique<spk::Session>(&ui);
-  std::unique_ptr<MainWindow> w = std::make_unique<MainWindow>(*s);
+struct Program : spk::test::Folder, spk::test::Program<spk::gui::QtUi> {
   Program() {
-    ui.setMainWindow(w.get());
-    w->show();
     write("first.spe", speText(true));
     write("second.spe", speText(false));
     write("napi.ana", "napi\nnotes\nthird line\nrajz, 0\n");
-  }
-  void write(const char* name, const std::string& text) {
-    std::ofstream(dir.filePath(name).toStdString(), std::ios::binary) << text;
-  }
-  template <class T>
-  T* find(const char* name) const {
-    return w->findChild<T*>(name);
   }
   void drop(const QStringList& names) {
     QList<QUrl> urls;

@@ -46,6 +46,7 @@
 #include "gui/main_window.h"
 #include "gui/peaklist_dialog.h"
 #include "gui/qc_dialog.h"
+#include "support/program.h"
 #include "support/activity_spectra.h"
 #include "support/temp_data_home.h"
 #include "gui/peak_table_dialog.h"
@@ -60,21 +61,8 @@ QString examples() { return QStringLiteral(SPEKTRUM_TEST_DATA "/../../examples")
 
 // Answers the program's boxes as a user would: OK to every message, the
 // queued texts to the input boxes in their order.
-class GuideUi : public spk::Ui {
+class GuideUi : public spk::test::ScriptedUi {
  public:
-  spk::Answer message(const std::string& text, spk::Buttons b, const std::string&) override {
-    messages << QString::fromStdString(text);
-    return b == spk::Buttons::YesNo ? spk::Answer::Yes : spk::Answer::Ok;
-  }
-  std::string input(const std::string&, const std::string&) override {
-    if (answers.empty()) return {};
-    std::string a = answers.front();
-    answers.pop_front();
-    return a;
-  }
-  void changed(const std::string& window) override {
-    if (w) w->refresh(window);
-  }
   // The messages besides the question each fit of a known-line calibration
   // asks (OK goes on): what the guide's steps should never meet.
   QString unexpected() const {
@@ -82,24 +70,10 @@ class GuideUi : public spk::Ui {
     rest.removeAll(QString::fromUtf8(spk::kAnaQuestion));
     return rest.join('\n');
   }
-  MainWindow* w = nullptr;
-  QStringList messages;
-  std::deque<std::string> answers;
 };
 
-struct Program {
-  GuideUi ui;
-  std::unique_ptr<Session> s = std::make_unique<Session>(&ui);
-  std::unique_ptr<MainWindow> w = std::make_unique<MainWindow>(*s);
-  Program() {
-    ui.w = w.get();
-    w->resize(1100, 720);
-    w->show();
-  }
-  template <class T>
-  T* find(const char* name) const {
-    return w->findChild<T*>(name);
-  }
+struct Program : spk::test::Program<GuideUi> {
+  Program() : spk::test::Program<GuideUi>(QSize(1100, 720)) {}
   void trigger(const char* item) {
     auto* a = find<QAction>(item);
     QVERIFY2(a, item);
@@ -107,10 +81,8 @@ struct Program {
     s->flushChanges();
   }
   // The folder and the name typed into the two boxes, read on Enter.
-  void open(const QString& folder, const QString& name) {
-    find<QLineEdit>("Text1")->setText(folder + "/");
-    find<QLineEdit>("Text2")->setText(name);
-    QTest::keyClick(find<QLineEdit>("Text2"), Qt::Key_Return);
+  void open(const QString& folder, const QString& name) const {
+    spk::test::Program<GuideUi>::open(folder + "/", name);
   }
 };
 
@@ -291,7 +263,7 @@ class TestGuideShots : public QObject {
     p.open(dir_.path(), "example.mca");
     p.trigger("uthcal");
     menuShot(p, "fit1g", "fit-menu");
-    p.ui.answers = {"1460.8"};
+    p.ui.inputs = {"1460.8"};
     p.trigger("egygausfit");
     QVERIFY2(p.ui.unexpected().isEmpty(), qPrintable(p.ui.unexpected()));
     spk::gui::FitDialog* fit = p.w->fitDialog();

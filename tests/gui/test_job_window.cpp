@@ -31,19 +31,15 @@
 #include "gui/chooser_dialog.h"
 #include "gui/main_window.h"
 #include "gui/qt_ui.h"
+#include "support/program.h"
 #include "support/temp_data_home.h"
 
 using spk::gui::MainWindow;
 
 namespace {
 
-struct Program {
-  spk::gui::QtUi ui;
-  std::unique_ptr<spk::Session> s = std::make_unique<spk::Session>(&ui);
-  std::unique_ptr<MainWindow> w = std::make_unique<MainWindow>(*s);
+struct Program : spk::test::Program<spk::gui::QtUi> {
   Program() {
-    ui.setMainWindow(w.get());
-    w->show();
     // The width a previous calibration would have left: 4 channels at 0.5 keV.
     s->widthSlope = 0.0f;
     s->widthConst = 2.0f;

@@ -19,23 +19,13 @@
 #include "gui/main_window.h"
 #include "gui/qt_ui.h"
 #include "gui/translations.h"
+#include "support/program.h"
 
 using spk::gui::MainWindow;
 
 namespace {
 
-struct Program {
-  spk::gui::QtUi ui;
-  std::unique_ptr<spk::Session> s = std::make_unique<spk::Session>(&ui);
-  std::unique_ptr<MainWindow> w = std::make_unique<MainWindow>(*s);
-  Program() {
-    ui.setMainWindow(w.get());
-    w->show();
-  }
-  template <class T>
-  T* find(const char* name) const {
-    return w->findChild<T*>(name);
-  }
+struct Program : spk::test::Program<spk::gui::QtUi> {
   QString button(const char* name) const { return find<QPushButton>(name)->text(); }
 };
 

@@ -19,30 +19,15 @@
 #include "gui/main_window.h"
 #include "gui/plot_widget.h"
 #include "gui/qt_ui.h"
+#include "support/program.h"
 
 using spk::gui::MainWindow;
 
 namespace {
 
 // One running program: the Qt boxes, the session and the shown main window.
-struct Program {
-  spk::gui::QtUi ui;
-  std::unique_ptr<spk::Session> s = std::make_unique<spk::Session>(&ui);
-  std::unique_ptr<MainWindow> w = std::make_unique<MainWindow>(*s);
-  Program() {
-    ui.setMainWindow(w.get());
-    w->show();
-  }
-  template <class T>
-  T* find(const char* name) const {
-    return w->findChild<T*>(name);
-  }
+struct Program : spk::test::Program<spk::gui::QtUi> {
   QString text(const char* label) const { return find<QLabel>(label)->text(); }
-  void open(const QString& folder, const QString& name) {
-    find<QLineEdit>("Text1")->setText(folder);
-    find<QLineEdit>("Text2")->setText(name);
-    QTest::keyClick(find<QLineEdit>("Text2"), Qt::Key_Return);  // a typed name is read on Enter
-  }
 };
 
 // Answers the next modal message box with the given button and keeps its text.

@@ -24,20 +24,14 @@
 #include "gui/main_window.h"
 #include "gui/peak_table_dialog.h"
 #include "gui/qt_ui.h"
+#include "support/program.h"
 #include "support/peak_lines_spectrum.h"
 
 using spk::gui::MainWindow;
 
 namespace {
 
-struct Program {
-  spk::gui::QtUi ui;
-  std::unique_ptr<spk::Session> s = std::make_unique<spk::Session>(&ui);
-  std::unique_ptr<MainWindow> w = std::make_unique<MainWindow>(*s);
-  Program() {
-    ui.setMainWindow(w.get());
-    w->show();
-  }
+struct Program : spk::test::Program<spk::gui::QtUi> {
   // The calibrated spectrum of lines, channels lo..hi shown.
   void load(double lo, double hi) {
     spk::test::fillPeakLines(*s, 3);

@@ -20,20 +20,15 @@
 #include "gui/main_window.h"
 #include "gui/peaklist_dialog.h"
 #include "gui/qt_ui.h"
+#include "support/program.h"
 
 using spk::gui::MainWindow;
 using spk::gui::PeakListDialog;
 
 namespace {
 
-struct Program {
-  QTemporaryDir dir;
-  spk::gui::QtUi ui;
-  std::unique_ptr<spk::Session> s = std::make_unique<spk::Session>(&ui);
-  std::unique_ptr<MainWindow> w = std::make_unique<MainWindow>(*s);
+struct Program : spk::test::Folder, spk::test::Program<spk::gui::QtUi> {
   Program() {
-    ui.setMainWindow(w.get());
-    w->show();
     std::string spm = "2048\n";
     for (int ch = 1; ch <= 2048; ++ch) spm += (ch == 1322 ? "500" : "20") + std::string("\n");
     write("spec.spm", spm);
@@ -43,12 +38,7 @@ struct Program {
     // The working folder is the spectrum's: read it through the two boxes,
     // as the chooser would after picking the type "*.spm".
     s->fileType = "spm";
-    w->findChild<QLineEdit*>("Text1")->setText(dir.path() + "/");
-    w->findChild<QLineEdit*>("Text2")->setText("spec.spm");
-    QTest::keyClick(w->findChild<QLineEdit*>("Text2"), Qt::Key_Return);  // a typed name is read on Enter
-  }
-  void write(const char* name, const std::string& text) {
-    std::ofstream(dir.filePath(name).toStdString(), std::ios::binary) << text;
+    open(dir.path() + "/", "spec.spm");  // a typed name is read on Enter
   }
   template <class T>
   T* in(PeakListDialog* d, const char* name) const {

@@ -24,6 +24,7 @@
 #include "gui/fit_dialog.h"
 #include "gui/main_window.h"
 #include "gui/plot_widget.h"
+#include "support/program.h"
 
 using spk::gui::MainWindow;
 using spk::gui::PlotWidget;
@@ -46,17 +47,8 @@ class RecordingUi : public spk::Ui {
   std::vector<std::string> messages;
 };
 
-struct Program {
-  RecordingUi ui;
-  std::unique_ptr<spk::Session> s = std::make_unique<spk::Session>(&ui);
-  std::unique_ptr<MainWindow> w = std::make_unique<MainWindow>(*s);
-  PlotWidget* plot = nullptr;
-  Program() {
-    ui.w = w.get();
-    w->show();
-    plot = w->findChild<PlotWidget*>("Picture1");
-  }
-  ~Program() { ui.w = nullptr; }
+struct Program : spk::test::Program<RecordingUi> {
+  PlotWidget* plot = find<PlotWidget>("Picture1");
   // A spectrum of 1000 channels with a peak at 500, shown whole.
   void load() {
     for (int ch = 0; ch <= 1000; ++ch)

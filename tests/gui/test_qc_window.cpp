@@ -17,6 +17,7 @@
 #include "core/session/session.h"
 #include "gui/main_window.h"
 #include "gui/qc_dialog.h"
+#include "support/program.h"
 
 using spk::Session;
 using spk::gui::MainWindow;
@@ -24,28 +25,8 @@ using spk::gui::QcDialog;
 
 namespace {
 
-class ScriptedUi : public spk::Ui {
- public:
-  spk::Answer message(const std::string& text, spk::Buttons b, const std::string&) override {
-    messages.push_back(QString::fromStdString(text));
-    return b == spk::Buttons::YesNo ? spk::Answer::Yes : spk::Answer::Ok;
-  }
-  std::string input(const std::string&, const std::string&) override { return {}; }
-  void changed(const std::string& window) override {
-    if (w) w->refresh(window);
-  }
-  MainWindow* w = nullptr;
-  QStringList messages;
-};
 
-struct Program {
-  ScriptedUi ui;
-  std::unique_ptr<Session> s = std::make_unique<Session>(&ui);
-  std::unique_ptr<MainWindow> w = std::make_unique<MainWindow>(*s);
-  Program() {
-    ui.w = w.get();
-    w->show();
-  }
+struct Program : spk::test::Program<spk::test::ScriptedUi> {
   QcDialog* open() {
     auto* a = w->findChild<QAction*>(spk::kQcItem);
     if (!a) return nullptr;

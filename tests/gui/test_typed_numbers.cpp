@@ -18,32 +18,12 @@
 
 #include "core/session/session.h"
 #include "gui/main_window.h"
+#include "support/program.h"
 
 using spk::Session;
 using spk::gui::MainWindow;
 
 namespace {
-
-// Answers every box with OK and each input box from a queue.
-class ScriptedUi : public spk::Ui {
- public:
-  spk::Answer message(const std::string& text, spk::Buttons, const std::string&) override {
-    messages.push_back(QString::fromStdString(text));
-    return spk::Answer::Ok;
-  }
-  std::string input(const std::string&, const std::string&) override {
-    if (inputs.empty()) return {};
-    std::string t = inputs.front();
-    inputs.pop_front();
-    return t;
-  }
-  void changed(const std::string& window) override {
-    if (w) w->refresh(window);
-  }
-  MainWindow* w = nullptr;
-  QStringList messages;
-  std::deque<std::string> inputs;
-};
 
 // A peak at channel 1200 on a flat floor, calibrated at 0.5 keV per channel.
 void fillSpectrum(Session& s) {
@@ -60,13 +40,9 @@ void fillSpectrum(Session& s) {
   s.widthConst = 1.5f;
 }
 
-struct Program {
-  ScriptedUi ui;
-  std::unique_ptr<Session> s = std::make_unique<Session>(&ui);
-  std::unique_ptr<MainWindow> w = std::make_unique<MainWindow>(*s);
+struct Program : spk::test::Program<spk::test::ScriptedUi> {
   Program() {
-    ui.w = w.get();
-    w->show();
+    ui.answerYes = false;  // every box, a question too, is answered OK
     fillSpectrum(*s);
   }
   void trigger(const char* item) {

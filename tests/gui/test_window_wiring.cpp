@@ -26,6 +26,7 @@
 #include "gui/peaklist_dialog.h"
 #include "gui/plot_widget.h"
 #include "gui/qt_ui.h"
+#include "support/program.h"
 
 using spk::FormModel;
 using spk::gui::MainWindow;
@@ -36,20 +37,9 @@ namespace {
 const QString kData = QStringLiteral(SPEKTRUM_TEST_DATA "/");
 
 // One running program with the spectrum of the window tests read.
-struct Program {
-  spk::gui::QtUi ui;
-  std::unique_ptr<spk::Session> s = std::make_unique<spk::Session>(&ui);
-  std::unique_ptr<MainWindow> w = std::make_unique<MainWindow>(*s);
-  Program() {
-    ui.setMainWindow(w.get());
-    w->show();
-  }
+struct Program : spk::test::Program<spk::gui::QtUi> {
   // Reads the spectrum through the two boxes, as a person types it.
-  void load() const {
-    w->findChild<QLineEdit*>("Text1")->setText(kData);
-    w->findChild<QLineEdit*>("Text2")->setText("gui_small.mca");
-    QTest::keyClick(w->findChild<QLineEdit*>("Text2"), Qt::Key_Return);
-  }
+  void load() const { open(kData, "gui_small.mca"); }
   PlotWidget* plot() const { return w->plot(); }
   void trigger(const char* item) const { w->findChild<QAction*>(item)->trigger(); }
 };

@@ -4,10 +4,10 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
+
+#include "support/files.h"
 
 namespace spk::test {
 
@@ -15,13 +15,6 @@ struct CliRun {
   int status = -1;
   std::string out, err;
 };
-
-inline std::string slurp(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // Runs `spektrum-cli ARGS` with stdout and stderr caught in files under scratch,
 // and XDG_DATA_HOME there too.
