@@ -251,9 +251,7 @@ int runAnalyse(const AnalyseArgs& a) {
   if (a.lang) {
     const std::string& t = a.lang.text;
     int n = 0;
-    const auto r = std::from_chars(t.data(), t.data() + t.size(), n);
-    if (t.empty() || r.ec != std::errc{} || r.ptr != t.data() + t.size() || n < 1 || n > 7)
-      return usageError("--lang must be a whole number from 1 to 7");
+    if (!parseWhole(t, 1, 7, n)) return usageError("--lang must be a whole number from 1 to 7");
     if (!a.report) return usageError("--lang needs --report");
     report.language = reportLanguageOfWindow(n);
   }
