@@ -4,7 +4,9 @@
 // CLI11, JSON output.
 //
 // Each command lives in its own file cli/cmd_<name>.cpp and registers itself
-// with one function, add<Name>Command(CLI::App&), called from main.cpp.
+// with one function, add<Name>Command(CLI::App&), called from main.cpp. The
+// commands name their options through the functions below, so that CLI11, a
+// large header, is compiled in two units only (this file's and main.cpp).
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -50,6 +52,12 @@ void addValue(CLI::App* command, const std::string& name, Given& into, const std
 // The FILE positional of a subcommand (optional for the parser, so the
 // command can say "no spectrum file given" in its own words).
 void addFile(CLI::App* command, std::string& into);
+// A positional NAME of the subcommand, optional for the parser as FILE is.
+void addPositional(CLI::App* command, const std::string& name, std::string& into);
+// Positionals NAME..., every one given, in order.
+void addPositionals(CLI::App* command, const std::string& name, std::vector<std::string>& into);
+// "--name", a switch without a value.
+void addFlag(CLI::App* command, const std::string& name, bool& into);
 
 // Parses the command line and runs the chosen subcommand; its status, or
 // kExitUsage after the error and the usage. `usage` is the program's own.

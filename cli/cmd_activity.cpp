@@ -1,6 +1,5 @@
 // spektrum-cli activity: activities of nuclides in a sample from its spectrum
 // and an efficiency file, printed as one JSON object.
-#include <CLI/CLI.hpp>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -257,7 +256,7 @@ void addActivityCommand(CLI::App& app) {
   addValue(command, "--detector", a->detector);
   addSampleOptions(command, a->sample);
   addHistoryOptions(command, a->history);
-  command->add_flag("--recalibrate", a->recalibrate);
+  addFlag(command, "--recalibrate", a->recalibrate);
 }
 
 }  // namespace spk::cli

@@ -1,7 +1,6 @@
 // spektrum-cli analyse: analysis job files run without a display, as
 // confirming each in the file chooser would; several job files run side by
 // side, each in a session of its own.
-#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -316,7 +315,7 @@ int runAnalyse(const AnalyseArgs& a) {
 void addAnalyseCommand(CLI::App& app) {
   auto a = std::make_shared<AnalyseArgs>();
   CLI::App* command = addCommand(app, "analyse", kAnalyseUsage, [a] { return runAnalyse(*a); });
-  command->add_option("JOB", a->jobs);
+  addPositionals(command, "JOB", a->jobs);
   addValue(command, "--type", a->type);
   addValue(command, "--jobs", a->jobCount);
   addValue(command, "--report", a->report);
@@ -324,7 +323,7 @@ void addAnalyseCommand(CLI::App& app) {
   addValue(command, "--beta", a->beta);
   addValue(command, "--check", a->check);
   addValue(command, "--lang", a->lang);
-  command->add_flag("--quiet", a->quiet);
+  addFlag(command, "--quiet", a->quiet);
   addHistoryOptions(command, a->history);
 }
 

@@ -1,6 +1,5 @@
 // spektrum-cli calibrate: a direct calibration from known lines, run on a
 // spectrum without a display; the calibration and width function as JSON.
-#include <CLI/CLI.hpp>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>

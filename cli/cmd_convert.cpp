@@ -1,6 +1,5 @@
 // spektrum-cli convert: a spectrum read as `read` reads it, written as a count
 // list, N42.42-2011 XML or CSV.
-#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -74,7 +73,7 @@ void addConvertCommand(CLI::App& app) {
   auto a = std::make_shared<ConvertArgs>();
   CLI::App* command = addCommand(app, "convert", kConvertUsage, [a] { return runConvert(*a); });
   addFile(command, a->file);
-  command->add_option("OUT", a->out);
+  addPositional(command, "OUT", a->out);
   addValue(command, "--to", a->to);
   addValue(command, "--type", a->type);
 }

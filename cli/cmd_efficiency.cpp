@@ -1,6 +1,5 @@
 // spektrum-cli efficiency: an efficiency curve from the spectrum of a
 // certified source, written as the efficiency file (JSON).
-#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -182,7 +181,7 @@ void addEfficiencyCommand(CLI::App& app) {
   addValue(command, "--detector", a->detector);
   addSampleOptions(command, a->sample);
   addHistoryOptions(command, a->history);
-  command->add_flag("--recalibrate", a->recalibrate);
+  addFlag(command, "--recalibrate", a->recalibrate);
 }
 
 }  // namespace spk::cli

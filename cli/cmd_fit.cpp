@@ -1,6 +1,5 @@
 // spektrum-cli fit: one Gaussian peak through the interactive driver, the
 // result record printed as one JSON object.
-#include <CLI/CLI.hpp>
 #include <memory>
 #include <cmath>
 #include <cstdio>

@@ -1,7 +1,6 @@
 // spektrum-cli peak-to-total: the detector's peak-to-total curve from spectra
 // of single-line point sources, written as the peak-to-total file (JSON) that
 // `efficiency --peak-to-total` takes for the coincidence-summing corrections.
-#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -130,7 +129,7 @@ void addPeakToTotalCommand(CLI::App& app) {
   auto a = std::make_shared<PeakToTotalArgs>();
   CLI::App* command =
       addCommand(app, "peak-to-total", kPeakToTotalUsage, [a] { return runPeakToTotal(*a); });
-  command->add_option("FILE:NUCLIDE", a->sources);
+  addPositionals(command, "FILE:NUCLIDE", a->sources);
   addSpectraOptions(command, a->spectra);
   addValue(command, "--threshold", a->threshold);
   addValue(command, "--out", a->out);

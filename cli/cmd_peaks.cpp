@@ -1,7 +1,6 @@
 // spektrum-cli peaks: the peak search and multiplet fit of a spectrum (or a
 // range of it), every peak as one JSON object with the nuclide line it is
 // identified with.
-#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>

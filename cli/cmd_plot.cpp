@@ -1,5 +1,4 @@
 // spektrum-cli plot: the main window's plot of a spectrum as SVG.
-#include <CLI/CLI.hpp>
 #include <cmath>
 #include <memory>
 #include <cstdio>
@@ -128,7 +127,7 @@ void addPlotCommand(CLI::App& app) {
   addValue(command, "--peaklist", a->peaklist);
   addValue(command, "--calib", a->calib);
   addValue(command, "--sigma", a->sigma);
-  command->add_flag("--log", a->log);
+  addFlag(command, "--log", a->log);
 }
 
 }  // namespace spk::cli

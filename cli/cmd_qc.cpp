@@ -1,6 +1,5 @@
 // spektrum-cli qc: control charts of the measurement history, one
 // self-contained HTML page (or the same as JSON).
-#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <memory>
 
@@ -119,7 +118,7 @@ void addQcCommand(CLI::App& app) {
   addValue(command, "--baseline-to", a->baselineTo);
   addValue(command, "--out", a->out);
   addValue(command, "--lang", a->lang);
-  command->add_flag("--json", a->json);
+  addFlag(command, "--json", a->json);
 }
 
 }  // namespace spk::cli

@@ -1,5 +1,4 @@
 // spektrum-cli read: one spectrum as one JSON object.
-#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <memory>
 #include <cmath>

@@ -50,6 +50,16 @@ void addValue(CLI::App* command, const std::string& name, Given& into, const std
 
 void addFile(CLI::App* command, std::string& into) { command->add_option("FILE", into); }
 
+void addPositional(CLI::App* command, const std::string& name, std::string& into) {
+  command->add_option(name, into);
+}
+
+void addPositionals(CLI::App* command, const std::string& name, std::vector<std::string>& into) {
+  command->add_option(name, into);
+}
+
+void addFlag(CLI::App* command, const std::string& name, bool& into) { command->add_flag(name, into); }
+
 int usageError(const char* name, const char* usage, const std::string& why) {
   std::fprintf(stderr, "spektrum-cli %s: %s\n%s", name, why.c_str(), usage);
   return kExitUsage;

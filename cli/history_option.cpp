@@ -1,12 +1,10 @@
 #include "cli/history_option.h"
 
-#include <CLI/CLI.hpp>
-
 namespace spk::cli {
 
 void addHistoryOptions(CLI::App* command, HistoryArgs& into) {
   addValue(command, "--history", into.history);
-  command->add_flag("--no-history", into.none);
+  addFlag(command, "--no-history", into.none);
 }
 
 std::string historyOptionFault(const HistoryArgs& a) {
