@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/session/files.h"
 #include "core/session/session_fwd.h"
 #include "core/session/ui.h"
 
@@ -88,12 +89,8 @@ bool readSpectrumFile(Session& s, const std::string& file, const std::string& ty
 // `why` says why nothing was written.
 bool writeWholeFile(const std::string& path, const std::string& text, std::string* why = nullptr);
 
-// The first of `inputs` that is the same file as `out` (by device and inode,
-// so a hard or symbolic link counts), or empty: an output must never be
-// written over a file the command reads.
-std::string inputNamedBy(const std::string& out, const std::vector<std::string>& inputs);
-// The reason given for such an output.
-std::string sameAsInput(const std::string& input);
+// An output named as an input is refused with the core's inputNamedBy and
+// sameAsInput (core/session/files.h).
 
 // Subcommands.
 void addReadCommand(CLI::App& app);

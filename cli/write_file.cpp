@@ -13,14 +13,4 @@ bool writeWholeFile(const std::string& path, const std::string& text, std::strin
   return replaceFile(path, text, why);
 }
 
-std::string inputNamedBy(const std::string& out, const std::vector<std::string>& inputs) {
-  for (const std::string& in : inputs)
-    if (sameFile(out, in)) return in;
-  return {};
-}
-
-std::string sameAsInput(const std::string& input) {
-  return "ugyanaz a fájl, mint a parancs bemenete: " + input;
-}
-
 }  // namespace spk::cli

@@ -30,6 +30,7 @@ struct ReportOptions {
   double alpha = 0.05, beta = 0.05;  // probabilities of the errors of the first and second kind
   double kAlpha = kDefaultK, kBeta = kDefaultK;
   ReportLanguage language = ReportLanguage::English;  // the page's words and its pictures'
+  bool operator==(const ReportOptions&) const = default;
 };
 
 // A result of one spectrum (a line's activity, a nuclide's concentration, an

@@ -13,17 +13,6 @@
 
 namespace spk {
 
-namespace {
-
-std::string sameAsInput(const std::string& input) { return "ugyanaz a fájl, mint a parancs bemenete: " + input; }
-
-bool sameOptions(const ReportOptions& a, const ReportOptions& b) {
-  return a.alpha == b.alpha && a.beta == b.beta && a.kAlpha == b.kAlpha && a.kBeta == b.kBeta &&
-         a.language == b.language;
-}
-
-}  // namespace
-
 const JobReport& JobRun::report() const {
   if (!report_) report_ = std::make_shared<const JobReport>(buildReport(result));
   return *report_;
@@ -71,15 +60,14 @@ bool saveReport(const std::string& path, const JobRun& run, const ReportOptions&
   // Never over the job file, a spectrum the job read or a result file it wrote.
   std::vector<std::string> inputs{run.provenance.job.name};
   for (const FileProvenance& f : run.provenance.spectra) inputs.push_back(f.path);
-  for (const std::string& in : inputs)
-    if (sameFile(path, in)) return refuse(sameAsInput(in));
+  if (const std::string in = inputNamedBy(path, inputs); !in.empty()) return refuse(sameAsInput(in));
   const std::filesystem::path folder = std::filesystem::path(run.result.jobPath).parent_path();
   for (const char* name : {kFitresName, kFresExcName}) {
     const std::string written = (folder / name).string();
     if (sameFile(path, written)) return refuse("ugyanaz a fájl, mint a feladat eredményfájlja: " + written);
   }
   // The report of the history's options is the one already built.
-  JobReport report = sameOptions(options, ReportOptions{}) ? run.report() : buildReport(run.result, options);
+  JobReport report = options == ReportOptions{} ? run.report() : buildReport(run.result, options);
   attachProvenance(report, run.provenance);
   return writeReport(path, report, why);
 }

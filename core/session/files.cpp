@@ -244,6 +244,14 @@ bool sameFile(const std::string& a, const std::string& b) {
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+std::string inputNamedBy(const std::string& out, const std::vector<std::string>& inputs) {
+  for (const std::string& in : inputs)
+    if (sameFile(out, in)) return in;
+  return {};
+}
+
+std::string sameAsInput(const std::string& input) { return "ugyanaz a fájl, mint a parancs bemenete: " + input; }
+
 FolderLock::Outcome FolderLock::take(const std::string& folder, bool wait) {
   release();
   // The folder itself is locked, not a file in it: the result files may be

@@ -5,6 +5,7 @@
 // device) without ever blocking on it, and no write leaves a torn file.
 #include <cstddef>
 #include <string>
+#include <vector>
 #include <string_view>
 
 namespace spk {
@@ -40,6 +41,12 @@ bool replaceFile(const std::string& path, std::string_view text, std::string* wh
 // True when both paths name one existing file (the same device and inode, so
 // a hard or symbolic link to a file is that file).
 bool sameFile(const std::string& a, const std::string& b);
+
+// The first of `inputs` that is the same file as `out` (by sameFile), or
+// empty: an output must never be written over a file the command reads.
+std::string inputNamedBy(const std::string& out, const std::vector<std::string>& inputs);
+// The reason given for such an output.
+std::string sameAsInput(const std::string& input);
 
 // An exclusive lock on a folder's result files, held from take() until the
 // lock goes. Writers in other threads and other processes that take it for

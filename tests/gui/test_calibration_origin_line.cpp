@@ -22,24 +22,19 @@
 #include "core/session/session.h"
 #include "gui/main_window.h"
 #include "gui/qt_ui.h"
+#include "support/files.h"
 #include "support/program.h"
 
 using spk::gui::MainWindow;
 
 namespace {
 
-std::string speText(bool withCalibration) {
-  std::string t = "$SPEC_ID:\ntest\n$MEAS_TIM:\n100 110\n";
-  if (withCalibration) t += "$MCA_CAL:\n2\n1.0 0.5 keV\n";
-  t += "$DATA:\n0 1023\n";
-  for (int ch = 0; ch < 1024; ++ch) t += std::to_string(ch == 600 ? 900 : 10 + ch % 7) + "\n";
-  return t;
-}
+using spk::test::smallSpeText;
 
 struct Program : spk::test::Folder, spk::test::Program<spk::gui::QtUi> {
   Program() {
-    write("hmb_beach.spe", speText(true));
-    write("masik.spe", speText(false));
+    write("hmb_beach.spe", smallSpeText(true));
+    write("masik.spe", smallSpeText(false));
   }
   QString text(const char* label) const { return find<QLabel>(label)->text(); }
   void open(const QString& name) const { spk::test::Program<spk::gui::QtUi>::open(dir.path() + "/", name); }

@@ -91,6 +91,15 @@ QByteArray job(int display) {
          "ter, a.mca, 0, 1000, 500\nter, a.mca, 0, 1000, 250\n";
 }
 
+// The folder of a good job and, in "bad/", one that stops on its missing
+// spectrum.
+void writeGoodAndBadJobs(const QTemporaryDir& tmp) {
+  write(tmp.filePath("a.mca"), spectrum());
+  write(tmp.filePath("silent.ana"), job(0));
+  QVERIFY(QDir(tmp.path()).mkdir("bad"));
+  write(tmp.filePath("bad/bad.ana"), "a\nb\nc\nvonal, 1, 0, 4000, 300, 0.05, 0.8\nter, none.mca, 0, 1000, 5\n");
+}
+
 int lineCount(const QString& path) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return -1;
@@ -186,11 +195,7 @@ class TestJobWindow : public QObject {
   void reportItemSavesTheLastJobsReport() {
     QTemporaryDir tmp;
     QVERIFY(tmp.isValid());
-    write(tmp.filePath("a.mca"), spectrum());
-    write(tmp.filePath("silent.ana"), job(0));
-    QVERIFY(QDir(tmp.path()).mkdir("bad"));
-    write(tmp.filePath("bad/bad.ana"),
-          "a\nb\nc\nvonal, 1, 0, 4000, 300, 0.05, 0.8\nter, none.mca, 0, 1000, 5\n");
+    writeGoodAndBadJobs(tmp);
     Program p;
     QVERIFY(QTest::qWaitForWindowExposed(p.w.get()));
     auto* item = p.w->findChild<QAction*>("jelentes");
@@ -282,11 +287,7 @@ class TestJobWindow : public QObject {
     QVERIFY(history.startsWith(home.path() + "/"));
     QTemporaryDir tmp;
     QVERIFY(tmp.isValid());
-    write(tmp.filePath("a.mca"), spectrum());
-    write(tmp.filePath("silent.ana"), job(0));
-    QVERIFY(QDir(tmp.path()).mkdir("bad"));
-    write(tmp.filePath("bad/bad.ana"),
-          "a\nb\nc\nvonal, 1, 0, 4000, 300, 0.05, 0.8\nter, none.mca, 0, 1000, 5\n");
+    writeGoodAndBadJobs(tmp);
     Program p;
     QVERIFY(QTest::qWaitForWindowExposed(p.w.get()));
     BoxAnswerer ok(QMessageBox::Ok);

@@ -49,4 +49,15 @@ class TempFolder {
   std::filesystem::path path_;
 };
 
+// A small ORTEC SPE spectrum for the window tests: 1024 channels on a low
+// floor with one peak at channel 600, live and real time 100 and 110 s, and
+// with the file's own calibration E = 1 + 0.5 ch keV when asked for.
+inline std::string smallSpeText(bool withCalibration) {
+  std::string t = "$SPEC_ID:\ntest\n$MEAS_TIM:\n100 110\n";
+  if (withCalibration) t += "$MCA_CAL:\n2\n1.0 0.5 keV\n";
+  t += "$DATA:\n0 1023\n";
+  for (int ch = 0; ch < 1024; ++ch) t += std::to_string(ch == 600 ? 900 : 10 + ch % 7) + "\n";
+  return t;
+}
+
 }  // namespace spk::test
