@@ -40,23 +40,6 @@ struct Program : spk::test::Program<spk::test::ScriptedUi> {
   }
 };
 
-// A synthetic calibration source, its certificate and a background.
-void writeFiles(const QString& dir) {
-  const spk::test::SyntheticDetector d;
-  const double elapsed =
-      spk::utcSeconds({2024, 3, 1, 10, 0, 0}, 60) - spk::utcSeconds({2024, 1, 1, 12, 0, 0}, 60);
-  const std::vector<std::pair<std::string, double>> source = {
-      {"Am-241", 4000}, {"Co-57", 3000}, {"Ce-139", 2500}, {"Hg-203", 5000},
-      {"Cs-137", 2000}, {"Mn-54", 2000}, {"Zn-65", 4000}};
-  const std::string at = dir.toStdString() + "/";
-  std::ofstream(at + "source.spe") << spk::test::speText(spk::test::syntheticCounts(d, source, 20000, elapsed),
-                                                          "03/01/2024 10:00:00", 20000, 20000, d, true);
-  std::ofstream(at + "bg.spe") << spk::test::speText(spk::test::syntheticCounts(d, {}, 20000, 0),
-                                                      "03/01/2024 10:00:00", 20000, 20000, d, true);
-  std::string cert = "reference 2024-01-01T12:00:00+01:00\n";
-  for (const auto& [n, a] : source) cert += n + " " + std::to_string(a) + " 1.5\n";
-  std::ofstream(at + "source.cert") << cert;
-}
 
 void type(EfficiencyDialog* dlg, const char* box, const QString& text) {
   auto* e = dlg->findChild<QLineEdit*>(box);
@@ -106,7 +89,7 @@ class TestEfficiencyWindow : public QObject {
   void computeFillsTheTableAndSaveWritesTheFile() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    writeFiles(dir.path());
+    spk::test::writeCalibrationSource(dir.path().toStdString());
     Program p;
     EfficiencyDialog* dlg = p.open();
     QVERIFY(dlg);

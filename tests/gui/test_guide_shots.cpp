@@ -46,6 +46,7 @@
 #include "gui/main_window.h"
 #include "gui/peaklist_dialog.h"
 #include "gui/qc_dialog.h"
+#include "support/history_series.h"
 #include "support/program.h"
 #include "support/activity_spectra.h"
 #include "support/temp_data_home.h"
@@ -126,60 +127,6 @@ void keepOnlyThePath(spk::gui::ChooserDialog* d) {
 bool copy(const QString& from, const QString& to) {
   QFile::remove(to);
   return QFile::copy(from, to);
-}
-
-// A year of weekly background spectra of one detector: its 1460.8 keV line
-// wanders off in the last five weeks, so the charts have something to flag.
-bool writeHistory(const std::string& path) {
-  spk::HistoryDb db;
-  std::string why;
-  if (!db.open(path, spk::HistoryDb::Mode::Write, &why)) return false;
-  for (int week = 0; week < 30; ++week) {
-    spk::HistoryRun run;
-    run.command = "analyse";
-    run.version = "guide";
-    run.recordedUtc = "2026-12-13T00:00:00Z";
-    spk::HistorySpectrum sp;
-    sp.role = "background";
-    sp.name = "bg_week" + std::to_string(week + 1) + ".mca";
-    char day[32];
-    std::snprintf(day, sizeof day, "2026-%02d-%02dT08:00:00Z", 1 + week / 4, 1 + (week % 4) * 7);
-    sp.startUtc = day;
-    sp.liveTime = 86400;
-    sp.detector = "HPGe-1";
-    const double scatter = (week * 7919 % 13) / 13.0 - 0.5;
-    spk::HistoryNaturalLine l;
-    l.energy = 1460.8;
-    l.found = true;
-    l.centroid = 4056.7 + 0.1 * scatter + (week >= 25 ? 0.4 * (week - 24) : 0);
-    l.centroidUnc = 0.05;
-    l.fwhm = 1.7 + 0.02 * scatter;
-    l.fwhmUnc = 0.01;
-    l.area = 10000 + 100 * scatter;
-    l.areaUnc = 100;
-    sp.naturalLines.push_back(l);
-    run.spectra.push_back(sp);
-    if (!db.record(run, &why)) return false;
-  }
-  return true;
-}
-
-// A calibration source of seven nuclides, its certificate and a background.
-void writeSource(const QString& dir) {
-  const spk::test::SyntheticDetector d;
-  const double elapsed =
-      spk::utcSeconds({2024, 3, 1, 10, 0, 0}, 60) - spk::utcSeconds({2024, 1, 1, 12, 0, 0}, 60);
-  const std::vector<std::pair<std::string, double>> source = {
-      {"Am-241", 4000}, {"Co-57", 3000}, {"Ce-139", 2500}, {"Hg-203", 5000},
-      {"Cs-137", 2000}, {"Mn-54", 2000}, {"Zn-65", 4000}};
-  const std::string at = dir.toStdString() + "/";
-  std::ofstream(at + "source.spe") << spk::test::speText(spk::test::syntheticCounts(d, source, 20000, elapsed),
-                                                          "03/01/2024 10:00:00", 20000, 20000, d, true);
-  std::ofstream(at + "bg.spe") << spk::test::speText(spk::test::syntheticCounts(d, {}, 20000, 0),
-                                                      "03/01/2024 10:00:00", 20000, 20000, d, true);
-  std::string cert = "reference 2024-01-01T12:00:00+01:00\n";
-  for (const auto& [n, a] : source) cert += n + " " + std::to_string(a) + " 1.5\n";
-  std::ofstream(at + "source.cert") << cert;
 }
 
 }  // namespace
@@ -345,7 +292,7 @@ class TestGuideShots : public QObject {
   void makeAnEfficiencyCurve() {
     QTemporaryDir src;
     QVERIFY(src.isValid());
-    writeSource(src.path());
+    spk::test::writeCalibrationSource(src.path().toStdString());
     Program p;
     p.trigger(spk::kEfficiencyItem);
     auto* dlg = p.w->efficiencyDialog();
@@ -377,7 +324,7 @@ class TestGuideShots : public QObject {
     QTemporaryDir hist;
     QVERIFY(hist.isValid());
     const QString file = hist.filePath("history.sqlite");
-    QVERIFY(writeHistory(file.toStdString()));
+    QVERIFY(spk::test::writeWeeklyHistory(file.toStdString()));
     Program p;
     p.trigger(spk::kQcItem);
     auto* dlg = p.w->qcDialog();

@@ -17,6 +17,7 @@
 #include "core/session/session.h"
 #include "gui/main_window.h"
 #include "gui/qc_dialog.h"
+#include "support/history_series.h"
 #include "support/program.h"
 
 using spk::Session;
@@ -35,42 +36,6 @@ struct Program : spk::test::Program<spk::test::ScriptedUi> {
   }
 };
 
-// 30 weekly background spectra of one detector; its 1460.8 keV line moves
-// away in the last five weeks.
-bool writeHistory(const std::string& path) {
-  spk::HistoryDb db;
-  std::string why;
-  if (!db.open(path, spk::HistoryDb::Mode::Write, &why)) return false;
-  for (int w = 0; w < 30; ++w) {
-    spk::HistoryRun r;
-    r.command = "analyse";
-    r.version = "test";
-    r.recordedUtc = "2026-12-13T00:00:00Z";
-    spk::HistorySpectrum s;
-    s.role = "background";
-    s.name = "week" + std::to_string(w + 1) + ".spe";
-    char day[32];
-    std::snprintf(day, sizeof day, "2026-%02d-%02dT08:00:00Z", 1 + w / 4, 1 + (w % 4) * 7);
-    s.startUtc = day;
-    s.liveTime = 86400;
-    s.detector = "HPGe-1";
-    const double wobble = (w * 7919 % 13) / 13.0 - 0.5;
-    spk::HistoryNaturalLine l;
-    l.energy = 1460.8;
-    l.found = true;
-    l.centroid = 4056.7 + 0.1 * wobble + (w >= 25 ? 0.4 * (w - 24) : 0);
-    l.centroidUnc = 0.05;
-    l.fwhm = 1.7 + 0.02 * wobble;
-    l.fwhmUnc = 0.01;
-    l.area = 10000 + 100 * wobble;
-    l.areaUnc = 100;
-    s.naturalLines.push_back(l);
-    r.spectra.push_back(s);
-    if (!db.record(r, &why)) return false;
-  }
-  return true;
-}
-
 void type(QcDialog* dlg, const char* box, const QString& text) {
   auto* e = dlg->findChild<QLineEdit*>(box);
   QVERIFY2(e, box);
@@ -88,7 +53,7 @@ class TestQcWindow : public QObject {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString history = dir.filePath("history.sqlite");
-    QVERIFY(writeHistory(history.toStdString()));
+    QVERIFY(spk::test::writeWeeklyHistory(history.toStdString()));
     Program p;
     auto* adatok = p.w->findChild<QMenu*>("adatok");
     QVERIFY(adatok);

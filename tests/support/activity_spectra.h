@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <utility>
@@ -92,6 +93,26 @@ inline std::string speText(const std::vector<std::int32_t>& counts, const std::s
     s += buf;
   }
   return s;
+}
+
+// A calibration source of seven nuclides measured 20000 s on 2024-03-01 at
+// 10:00 (+01:00) as "source.spe", a background of the same time as "bg.spe",
+// and the source's certificate (reference 2024-01-01 12:00 +01:00, 1.5 %) as
+// "source.cert", in the folder dir.
+inline void writeCalibrationSource(const std::string& dir) {
+  const SyntheticDetector d;
+  const double elapsed = utcSeconds({2024, 3, 1, 10, 0, 0}, 60) - utcSeconds({2024, 1, 1, 12, 0, 0}, 60);
+  const std::vector<std::pair<std::string, double>> source = {
+      {"Am-241", 4000}, {"Co-57", 3000}, {"Ce-139", 2500}, {"Hg-203", 5000},
+      {"Cs-137", 2000}, {"Mn-54", 2000}, {"Zn-65", 4000}};
+  const std::string at = dir + "/";
+  std::ofstream(at + "source.spe") << speText(syntheticCounts(d, source, 20000, elapsed), "03/01/2024 10:00:00",
+                                              20000, 20000, d, true);
+  std::ofstream(at + "bg.spe") << speText(syntheticCounts(d, {}, 20000, 0), "03/01/2024 10:00:00", 20000, 20000,
+                                          d, true);
+  std::string cert = "reference 2024-01-01T12:00:00+01:00\n";
+  for (const auto& [n, a] : source) cert += n + " " + std::to_string(a) + " 1.5\n";
+  std::ofstream(at + "source.cert") << cert;
 }
 
 }  // namespace spk::test
